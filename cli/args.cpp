@@ -1,0 +1,166 @@
+#include "cli/args.h"
+
+#include <vector>
+
+#include "cipher/cipher.h"
+
+namespace kalvex::cli {
+
+namespace {
+
+bool IsCommandName(std::string_view name) {
+    return name == "encrypt" || name == "decrypt" || name == "keystream";
+}
+
+bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+bool LooksLikeNegativeNumber(std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+}
+
+Command HelpFor(std::string_view topic) {
+    Command c;
+    c.kind = CommandKind::Help;
+    c.helpTopic = topic;
+    return c;
+}
+
+// encrypt and decrypt: [--keys K1 K2] [--] [TEXT], options anywhere before "--".
+Command ParseCipherCommand(CommandKind kind, std::string_view name,
+                           std::span<const std::string_view> rest) {
+    Command c;
+    c.kind = kind;
+    std::vector<std::string_view> positional;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string_view arg = rest[i];
+        if (optionsEnded || !LooksLikeOption(arg)) {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            return HelpFor(name);
+        } else if (arg == "--keys") {
+            if (c.keys) {
+                throw UsageError("option '--keys' given more than once");
+            }
+            if (rest.size() - i - 1 < 2) {
+                throw UsageError("missing argument: '--keys' needs two key numbers");
+            }
+            // Taken as numbers whatever they look like, so negative keys need no "--".
+            c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
+            i += 2;
+        } else {
+            throw UsageError("unknown option '" + ShowArg(arg) + "'");
+        }
+    }
+    if (positional.size() > 1) {
+        throw UsageError("too many arguments");
+    }
+    if (!positional.empty()) {
+        c.text = positional.front();
+    }
+    return c;
+}
+
+Command ParseKeyStream(std::span<const std::string_view> rest) {
+    std::vector<std::string_view> positional;
+    bool optionsEnded = false;
+    for (const std::string_view arg : rest) {
+        if (optionsEnded || !LooksLikeOption(arg) || LooksLikeNegativeNumber(arg)) {
+            positional.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            return HelpFor("keystream");
+        } else {
+            throw UsageError("unknown option '" + ShowArg(arg) + "'");
+        }
+    }
+    if (positional.size() < 2) {
+        throw UsageError("missing argument: 'keystream' needs two key numbers");
+    }
+    if (positional.size() > 2) {
+        throw UsageError("too many arguments");
+    }
+    Command c;
+    c.kind = CommandKind::KeyStream;
+    c.keys = KeyPair{ParseKeyNumberArg(positional[0]), ParseKeyNumberArg(positional[1])};
+    return c;
+}
+
+}  // namespace
+
+std::string ShowArg(std::string_view arg) {
+    constexpr std::size_t kMaxShown = 40;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (std::size_t i = 0; i < arg.size() && i < kMaxShown; ++i) {
+        const auto c = static_cast<unsigned char>(arg[i]);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    if (arg.size() > kMaxShown) {
+        shown += "...";
+    }
+    return shown;
+}
+
+std::int64_t ParseKeyNumberArg(std::string_view arg) {
+    std::size_t pos = 0;
+    const std::optional<std::int64_t> value = ReadKeyNumber(arg, pos);
+    if (!value || pos != arg.size()) {
+        throw UsageError("key number '" + ShowArg(arg) + "' is not a signed 64-bit integer");
+    }
+    return *value;
+}
+
+Command ParseArgs(std::span<const std::string_view> args) {
+    if (args.empty()) {
+        throw UsageError("missing command");
+    }
+    const std::string_view first = args.front();
+    const auto rest = args.subspan(1);
+    if (first == "--help" || first == "help") {
+        if (rest.size() > 1) {
+            throw UsageError("too many arguments");
+        }
+        if (rest.empty()) {
+            return HelpFor({});
+        }
+        if (!IsCommandName(rest.front())) {
+            throw UsageError("unknown command '" + ShowArg(rest.front()) + "'");
+        }
+        return HelpFor(rest.front());
+    }
+    if (first == "--version") {
+        if (!rest.empty()) {
+            throw UsageError("too many arguments");
+        }
+        Command c;
+        c.kind = CommandKind::Version;
+        return c;
+    }
+    if (first == "encrypt") {
+        return ParseCipherCommand(CommandKind::Encrypt, "encrypt", rest);
+    }
+    if (first == "decrypt") {
+        return ParseCipherCommand(CommandKind::Decrypt, "decrypt", rest);
+    }
+    if (first == "keystream") {
+        return ParseKeyStream(rest);
+    }
+    if (LooksLikeOption(first)) {
+        throw UsageError("unknown option '" + ShowArg(first) + "'");
+    }
+    throw UsageError("unknown command '" + ShowArg(first) + "'");
+}
+
+}  // namespace kalvex::cli

@@ -1,0 +1,107 @@
+#include "cli/commands.h"
+
+#include <span>
+#include <string>
+
+#include "cipher/base64.h"
+#include "cipher/cipher.h"
+#include "cipher/key_stream.h"
+
+namespace kalvex::cli {
+
+namespace {
+
+// A multiple of 3, so that no piece but the last one produces Base64 padding.
+constexpr std::size_t kEncryptPiece = 3 * 64 * 1024;
+
+// Fills `piece` unless the input ends first; a short read does not end the piece.
+std::size_t FillPiece(Input& in, std::string& piece) {
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+        const std::size_t got = in.Read(piece.data() + filled, piece.size() - filled);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    return filled;
+}
+
+KeyPair KeysFor(const Command& command) {
+    if (command.keys) {
+        return *command.keys;
+    }
+    // Fresh keys exactly as the core draws them; the empty text costs nothing to encrypt.
+    const EncryptResult fresh = EncryptText({});
+    return KeyPair{fresh.keyOne, fresh.keyTwo};
+}
+
+}  // namespace
+
+void RunEncrypt(const Command& command, Input& in, Output& out) {
+    const KeyPair keys = KeysFor(command);
+    if (command.text) {
+        const EncryptResult r = EncryptTextWithKeys(*command.text, keys.keyOne, keys.keyTwo);
+        out.Write(FormatCombinedLine(r.keyOne, r.keyTwo, r.ciphertext));
+        out.Write("\n");
+        return;
+    }
+    const std::string keyStream = MakeKeyStream(keys.keyOne, keys.keyTwo);
+    out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
+    std::string piece(kEncryptPiece, '\0');
+    std::uint64_t offset = 0;
+    for (;;) {
+        const std::size_t filled = FillPiece(in, piece);
+        if (filled == 0) {
+            break;
+        }
+        XorWithKeyStreamInPlace(std::span<char>(piece.data(), filled), keyStream, offset);
+        out.Write(Base64Encode(std::string_view(piece.data(), filled)));
+        offset += filled;
+        if (filled < piece.size()) {
+            break;
+        }
+    }
+    out.Write("\n");
+}
+
+void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
+    InputBuffer buffer;
+    std::string_view source;
+    if (command.text) {
+        source = *command.text;
+    } else {
+        buffer = ReadAll(in);
+        source = buffer.view();
+    }
+
+    KeyPair keys;
+    std::string_view ciphertext;
+    if (command.keys) {
+        keys = *command.keys;
+        ciphertext = source;
+    } else {
+        const CombinedLineView line = ParseCombinedLineView(source);
+        if (line.fieldsRead < 2) {
+            throw UsageError("cannot read the key numbers of the combined line");
+        }
+        keys = KeyPair{line.keyOne, line.keyTwo};
+        ciphertext = line.ciphertext;
+    }
+
+    if (HasInvalidBase64Bytes(ciphertext)) {
+        err.Write(
+            "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything decoded "
+            "before the last of them is dropped\n");
+    }
+    std::string plaintext = Base64Decode(ciphertext);
+    XorWithKeyStreamInPlace(plaintext, MakeKeyStream(keys.keyOne, keys.keyTwo));
+    out.Write(plaintext);
+}
+
+void RunKeyStream(const Command& command, Output& out) {
+    out.Write(MakeKeyStream(command.keys->keyOne, command.keys->keyTwo));
+    out.Write("\n");
+}
+
+}  // namespace kalvex::cli

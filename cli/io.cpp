@@ -1,0 +1,115 @@
+#include "cli/io.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kalvex::cli {
+
+namespace {
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+}  // namespace
+
+std::size_t FdInput::Read(char* buf, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, buf, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            const int e = errno;
+            throw IoError("read error: " + ErrnoText(e), e);
+        }
+    }
+}
+
+FdOutput::FdOutput(int fd, std::size_t bufferSize) : fd_(fd), capacity_(bufferSize) {
+    buffer_.reserve(capacity_);
+}
+
+FdOutput::~FdOutput() {
+    // Best effort only: callers that care about the result flush themselves.
+    if (!failed_) {
+        try {
+            Flush();
+        } catch (const IoError&) {
+        }
+    }
+}
+
+void FdOutput::Write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() <= capacity_) {
+        buffer_ += bytes;
+        return;
+    }
+    Flush();
+    if (bytes.size() >= capacity_) {
+        WriteAll(bytes);  // no point copying a block that fills the buffer anyway
+    } else {
+        buffer_ += bytes;
+    }
+}
+
+void FdOutput::Flush() {
+    if (buffer_.empty()) {
+        return;
+    }
+    // Drop the buffered bytes even on failure so that a later flush does not retry them.
+    std::string pending;
+    pending.swap(buffer_);
+    buffer_.reserve(capacity_);
+    WriteAll(pending);
+}
+
+void FdOutput::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int e = errno;
+            failed_ = true;
+            throw IoError("write error: " + ErrnoText(e), e);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+std::size_t StringInput::Read(char* buf, std::size_t n) {
+    const std::size_t take = std::min({n, maxRead_, data_.size() - pos_});
+    std::memcpy(buf, data_.data() + pos_, take);
+    pos_ += take;
+    return take;
+}
+
+void InputBuffer::FreeDeleter::operator()(char* p) const { std::free(p); }
+
+InputBuffer ReadAll(Input& in) {
+    InputBuffer result;
+    std::size_t capacity = 0;
+    for (;;) {
+        if (result.size_ == capacity) {
+            capacity = capacity == 0 ? 64 * 1024 : capacity * 2;
+            char* grown = static_cast<char*>(std::realloc(result.data_.get(), capacity));
+            if (grown == nullptr) {
+                throw std::bad_alloc();
+            }
+            result.data_.release();
+            result.data_.reset(grown);
+        }
+        const std::size_t got = in.Read(result.data_.get() + result.size_, capacity - result.size_);
+        if (got == 0) {
+            return result;
+        }
+        result.size_ += got;
+    }
+}
+
+}  // namespace kalvex::cli

@@ -1,0 +1,109 @@
+// Byte streams for the command-line tool: file descriptors for the real process, strings for tests.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kalvex::cli {
+
+// A failed read or write. `errorNumber` is the errno value (0 if none applies).
+class IoError : public std::runtime_error {
+  public:
+    IoError(const std::string& what, int errorNumber)
+        : std::runtime_error(what), errorNumber_(errorNumber) {}
+    int errorNumber() const { return errorNumber_; }
+
+  private:
+    int errorNumber_;
+};
+
+class Input {
+  public:
+    virtual ~Input() = default;
+    // Reads up to n bytes; 0 only at the end. May return fewer than n before the end.
+    virtual std::size_t Read(char* buf, std::size_t n) = 0;
+};
+
+class Output {
+  public:
+    virtual ~Output() = default;
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Flush() {}
+};
+
+class FdInput : public Input {
+  public:
+    explicit FdInput(int fd) : fd_(fd) {}
+    std::size_t Read(char* buf, std::size_t n) override;
+
+  private:
+    int fd_;
+};
+
+// Buffers output in large blocks; Flush (or a large Write) hands it to the descriptor.
+class FdOutput : public Output {
+  public:
+    explicit FdOutput(int fd, std::size_t bufferSize = 256 * 1024);
+    ~FdOutput() override;
+    FdOutput(const FdOutput&) = delete;
+    FdOutput& operator=(const FdOutput&) = delete;
+
+    void Write(std::string_view bytes) override;
+    void Flush() override;
+
+  private:
+    void WriteAll(std::string_view bytes);
+
+    int fd_;
+    std::string buffer_;
+    std::size_t capacity_;
+    bool failed_ = false;
+};
+
+class StringInput : public Input {
+  public:
+    // `maxRead` caps each Read, to imitate pipes that hand over data in small pieces.
+    explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1))
+        : data_(std::move(data)), maxRead_(maxRead) {}
+    std::size_t Read(char* buf, std::size_t n) override;
+
+  private:
+    std::string data_;
+    std::size_t pos_ = 0;
+    std::size_t maxRead_;
+};
+
+class StringOutput : public Output {
+  public:
+    void Write(std::string_view bytes) override { data_ += bytes; }
+    const std::string& str() const { return data_; }
+
+  private:
+    std::string data_;
+};
+
+// All bytes of an input in one block. The block grows with realloc, so large inputs are moved
+// by the kernel's page remapping instead of being copied, and pages reserved but never filled
+// cost no memory.
+class InputBuffer {
+  public:
+    InputBuffer() = default;
+    std::string_view view() const { return {data_.get(), size_}; }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    friend InputBuffer ReadAll(Input& in);
+    struct FreeDeleter {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, FreeDeleter> data_;
+    std::size_t size_ = 0;
+};
+
+InputBuffer ReadAll(Input& in);
+
+}  // namespace kalvex::cli

@@ -1,0 +1,77 @@
+#include "cli/run_cli.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/help.h"
+
+namespace kalvex::cli {
+
+namespace {
+
+// Nothing sensible is left to do when standard error itself fails.
+void WriteQuietly(Output& err, std::string_view text) {
+    try {
+        err.Write(text);
+        err.Flush();
+    } catch (const IoError&) {
+    }
+}
+
+void ReportError(Output& err, std::string_view message) {
+    WriteQuietly(err, "kalvex-cli: " + std::string(message) + "\n");
+}
+
+void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
+    switch (command.kind) {
+        case CommandKind::Help:
+            out.Write(HelpText(command.helpTopic));
+            break;
+        case CommandKind::Version:
+            out.Write(VersionText());
+            break;
+        case CommandKind::Encrypt:
+            RunEncrypt(command, in, out);
+            break;
+        case CommandKind::Decrypt:
+            RunDecrypt(command, in, out, err);
+            break;
+        case CommandKind::KeyStream:
+            RunKeyStream(command, out);
+            break;
+    }
+}
+
+}  // namespace
+
+int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err) {
+    if (args.empty()) {
+        WriteQuietly(err, HelpText({}));
+        return 2;
+    }
+    try {
+        Dispatch(ParseArgs(args), in, out, err);
+        // A write that fails in the last buffered block must not pass for success.
+        out.Flush();
+        err.Flush();
+        return 0;
+    } catch (const UsageError& e) {
+        ReportError(err, e.what());
+        WriteQuietly(err, "Try 'kalvex-cli --help'.\n");
+        return 2;
+    } catch (const IoError& e) {
+        // The reader went away (e.g. "| head"): not worth a message.
+        if (e.errorNumber() != EPIPE) {
+            ReportError(err, e.what());
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        ReportError(err, "out of memory");
+        return 1;
+    }
+}
+
+}  // namespace kalvex::cli
