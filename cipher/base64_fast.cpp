@@ -1,0 +1,206 @@
+#include "cipher/base64_fast.h"
+
+#include <array>
+
+#include "cipher/base64.h"
+#include "cipher/base64_simd.h"
+
+namespace kalvex {
+namespace {
+
+struct Kernels {
+    std::size_t (*encodeBlocks)(const unsigned char*, std::size_t, char*);
+    std::size_t (*decodeBlocks)(const unsigned char*, std::size_t, unsigned char*);
+    std::size_t (*skipValid)(const unsigned char*, std::size_t);
+};
+
+std::size_t NoEncodeBlocks(const unsigned char*, std::size_t, char*) { return 0; }
+std::size_t NoDecodeBlocks(const unsigned char*, std::size_t, unsigned char*) { return 0; }
+std::size_t NoSkipValid(const unsigned char*, std::size_t) { return 0; }
+
+Kernels KernelsFor(SimdLevel level) {
+    switch (level) {
+        case SimdLevel::kAvx2:
+            return {detail::EncodeBlocksAvx2, detail::DecodeBlocksAvx2, detail::SkipValidAvx2};
+        case SimdLevel::kSsse3:
+            return {detail::EncodeBlocksSsse3, detail::DecodeBlocksSsse3, detail::SkipValidSsse3};
+        case SimdLevel::kScalar:
+            break;
+    }
+    return {NoEncodeBlocks, NoDecodeBlocks, NoSkipValid};
+}
+
+// Two output characters for every 12-bit value: half as many lookups as one per 6 bits.
+constexpr auto kCharPairs = [] {
+    std::array<std::array<char, 2>, 4096> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 63]};
+    }
+    return pairs;
+}();
+
+// For the character at position j of a group, its 6 bits already placed in the group's three
+// output bytes (least significant first); anything outside the alphabet sets kNotAlphabet, so one
+// OR of four lookups decodes and checks a whole group.
+constexpr std::uint32_t kNotAlphabet = 0x01000000;
+constexpr auto kGroupTables = [] {
+    std::array<std::array<std::uint32_t, 256>, 4> tables{};
+    for (int c = 0; c < 256; ++c) {
+        const std::uint32_t v = kBase64DecodeTable[c];
+        if (v >= 64) {
+            for (auto& t : tables) {
+                t[c] = kNotAlphabet;
+            }
+            continue;
+        }
+        tables[0][c] = v << 2;
+        tables[1][c] = (v >> 4) | ((v & 15) << 12);
+        tables[2][c] = ((v >> 2) << 8) | ((v & 3) << 22);
+        tables[3][c] = v << 16;
+    }
+    return tables;
+}();
+
+void PutPair(char* out, std::uint32_t twelveBits) {
+    out[0] = kCharPairs[twelveBits][0];
+    out[1] = kCharPairs[twelveBits][1];
+}
+
+}  // namespace
+
+std::size_t Base64EncodeTo(std::string_view bytes, char* out, SimdLevel level) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = KernelsFor(level).encodeBlocks(in, n, out);
+    char* o = out + i / 3 * 4;
+
+    // Six bytes per step from one 8-byte big-endian read.
+    for (; n - i >= 8; i += 6, o += 8) {
+        std::uint64_t x = 0;
+        for (int k = 0; k < 8; ++k) {
+            x = (x << 8) | in[i + k];
+        }
+        PutPair(o, static_cast<std::uint32_t>(x >> 52));
+        PutPair(o + 2, static_cast<std::uint32_t>(x >> 40) & 0xFFF);
+        PutPair(o + 4, static_cast<std::uint32_t>(x >> 28) & 0xFFF);
+        PutPair(o + 6, static_cast<std::uint32_t>(x >> 16) & 0xFFF);
+    }
+    for (; n - i >= 3; i += 3, o += 4) {
+        const std::uint32_t x = (std::uint32_t{in[i]} << 16) | (in[i + 1] << 8) | in[i + 2];
+        PutPair(o, x >> 12);
+        PutPair(o + 2, x & 0xFFF);
+    }
+    if (n - i == 1) {
+        PutPair(o, std::uint32_t{in[i]} << 4);
+        o[2] = '=';
+        o[3] = '=';
+        o += 4;
+    } else if (n - i == 2) {
+        const std::uint32_t x = (std::uint32_t{in[i]} << 16) | (in[i + 1] << 8);
+        PutPair(o, x >> 12);
+        o[2] = kBase64Alphabet[(x >> 6) & 63];
+        o[3] = '=';
+        o += 4;
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+std::size_t Base64DecodeContinue(Base64DecodeState& state, std::string_view text, char* outChars,
+                                 std::size_t length, SimdLevel level) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto* out = reinterpret_cast<unsigned char*>(outChars);
+    const std::size_t n = text.size();
+    const Kernels kernels = KernelsFor(level);
+    std::size_t o = length;
+    std::size_t i = 0;
+
+    std::uint32_t acc = state.acc;
+    int count = state.count;
+    std::int64_t pad = state.pad;
+    bool sawInvalid = state.sawInvalid;
+
+    while (i < n) {
+        // At a group boundary, whole groups of alphabet characters decode without the state
+        // machine: they neither change pad nor empty the output, and pad only decides how many
+        // of each group's bytes are kept.
+        if (count == 0) {
+            if (pad == 3) {
+                const std::size_t used = kernels.decodeBlocks(in + i, n - i, out + o);
+                i += used;
+                o += used / 4 * 3;
+            }
+            const std::size_t keep = pad > 2 ? 3 : (pad > 1 ? 2 : 1);
+            for (; n - i >= 4; i += 4, o += keep) {
+                const std::uint32_t x = kGroupTables[0][in[i]] | kGroupTables[1][in[i + 1]] |
+                                        kGroupTables[2][in[i + 2]] | kGroupTables[3][in[i + 3]];
+                if (x & kNotAlphabet) {
+                    break;
+                }
+                out[o] = static_cast<unsigned char>(x);
+                out[o + 1] = static_cast<unsigned char>(x >> 8);
+                out[o + 2] = static_cast<unsigned char>(x >> 16);
+            }
+            if (i == n) {
+                break;
+            }
+        }
+
+        // Anything else goes through the state machine one byte at a time.
+        std::uint8_t v = kBase64DecodeTable[in[i++]];
+        if (v == B64_SKIP) {
+            continue;
+        }
+        if (v == B64_INVALID) {
+            o = 0;
+            sawInvalid = true;
+            continue;
+        }
+        if (v == B64_PAD) {
+            --pad;
+            v = 0;
+        }
+        acc = (acc << 6) | v;
+        if (++count == 4) {
+            out[o++] = static_cast<unsigned char>(acc >> 16);
+            if (pad > 1) {
+                out[o++] = static_cast<unsigned char>(acc >> 8);
+            }
+            if (pad > 2) {
+                out[o++] = static_cast<unsigned char>(acc);
+            }
+            acc = 0;
+            count = 0;
+        }
+    }
+
+    state.acc = acc;
+    state.count = count;
+    state.pad = pad;
+    state.sawInvalid = sawInvalid;
+    return o;
+}
+
+std::string Base64EncodeAt(SimdLevel level, std::string_view bytes) {
+    std::string out(Base64EncodedSize(bytes.size()), '\0');
+    Base64EncodeTo(bytes, out.data(), level);
+    return out;
+}
+
+std::string Base64DecodeAt(SimdLevel level, std::string_view text) {
+    std::string out(Base64DecodeRoom(text.size()), '\0');
+    Base64DecodeState state;
+    out.resize(Base64DecodeContinue(state, text, out.data(), 0, level));
+    return out;
+}
+
+bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = KernelsFor(level).skipValid(in, text.size()); i < text.size(); ++i) {
+        if (kBase64DecodeTable[in[i]] == B64_INVALID) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kalvex

@@ -1,0 +1,23 @@
+// Vector block kernels for the fast Base64 codec. Each handles whole blocks from the start of its
+// input and returns how many input bytes it consumed; the caller finishes the rest. Only call a
+// kernel when BestSimdLevel() reaches its level.
+#pragma once
+
+#include <cstddef>
+
+namespace kalvex::detail {
+
+// Encode blocks of 24 (12) input bytes into 32 (16) characters.
+std::size_t EncodeBlocksAvx2(const unsigned char* in, std::size_t n, char* out);
+std::size_t EncodeBlocksSsse3(const unsigned char* in, std::size_t n, char* out);
+
+// Decode blocks of 32 (16) alphabet characters into 24 (12) bytes, stopping at the first block
+// that holds any other byte. May write up to 8 (4) scratch bytes past the decoded ones.
+std::size_t DecodeBlocksAvx2(const unsigned char* in, std::size_t n, unsigned char* out);
+std::size_t DecodeBlocksSsse3(const unsigned char* in, std::size_t n, unsigned char* out);
+
+// Skip blocks of 32 (16) bytes none of which the decoder treats as invalid.
+std::size_t SkipValidAvx2(const unsigned char* in, std::size_t n);
+std::size_t SkipValidSsse3(const unsigned char* in, std::size_t n);
+
+}  // namespace kalvex::detail

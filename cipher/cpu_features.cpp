@@ -1,0 +1,41 @@
+#include "cipher/cpu_features.h"
+
+namespace kalvex {
+
+const char* SimdLevelName(SimdLevel level) {
+    switch (level) {
+        case SimdLevel::kScalar:
+            return "scalar";
+        case SimdLevel::kSsse3:
+            return "ssse3";
+        case SimdLevel::kAvx2:
+            return "avx2";
+    }
+    return "unknown";
+}
+
+SimdLevel BestSimdLevel() {
+    static const SimdLevel best = [] {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            return SimdLevel::kAvx2;
+        }
+        if (__builtin_cpu_supports("ssse3")) {
+            return SimdLevel::kSsse3;
+        }
+#endif
+        return SimdLevel::kScalar;
+    }();
+    return best;
+}
+
+std::vector<SimdLevel> SupportedSimdLevels() {
+    std::vector<SimdLevel> levels;
+    for (int l = 0; l <= static_cast<int>(BestSimdLevel()); ++l) {
+        levels.push_back(static_cast<SimdLevel>(l));
+    }
+    return levels;
+}
+
+}  // namespace kalvex
