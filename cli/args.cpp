@@ -12,10 +12,10 @@ bool IsCommandName(std::string_view name) {
     return name == "encrypt" || name == "decrypt" || name == "keystream";
 }
 
-bool LooksLikeOption(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
-
-bool LooksLikeNegativeNumber(std::string_view arg) {
-    return arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+// No option starts with a digit, so "-5" is a negative key number and "-5 7 QUJD" a combined
+// line with a negative key one, both usable without "--".
+bool LooksLikeOption(std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
 Command HelpFor(std::string_view topic) {
@@ -67,7 +67,7 @@ Command ParseKeyStream(std::span<const std::string_view> rest) {
     std::vector<std::string_view> positional;
     bool optionsEnded = false;
     for (const std::string_view arg : rest) {
-        if (optionsEnded || !LooksLikeOption(arg) || LooksLikeNegativeNumber(arg)) {
+        if (optionsEnded || !LooksLikeOption(arg)) {
             positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;

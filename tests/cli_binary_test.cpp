@@ -1,0 +1,85 @@
+// The built kalvex-cli run as a real process, for what only a process shows: pipes, exit
+// statuses and the standard streams.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+class CliBinary : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kalvex-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs a shell script with $CLI set to the binary, inside the temporary directory.
+    // Returns the exit status of the script, or 128 + signal.
+    int Shell(const std::string& script) {
+        const std::string command =
+            "cd '" + dir_.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
+        const int status = std::system(command.c_str());
+        if (WIFEXITED(status)) {
+            return WEXITSTATUS(status);
+        }
+        return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliBinary, RandomBinaryDataRoundTripsThroughAPipe) {
+    std::mt19937_64 rng(7);
+    std::string data(300001, '\0');
+    for (char& c : data) {
+        c = static_cast<char>(rng());
+    }
+    WriteFile(dir_ / "in", data);
+    ASSERT_EQ(Shell("\"$CLI\" encrypt < in | \"$CLI\" decrypt > out 2> err"), 0);
+    EXPECT_TRUE(ReadFile(dir_ / "out") == data);
+    EXPECT_EQ(ReadFile(dir_ / "err"), "");
+}
+
+TEST_F(CliBinary, BadInputExitsTwoWithAMessageAndNoOutput) {
+    EXPECT_EQ(Shell("\"$CLI\" encrypt --keys 12x 5 hello > out 2> err"), 2);
+    EXPECT_EQ(ReadFile(dir_ / "out"), "");
+    EXPECT_EQ(ReadFile(dir_ / "err"),
+              "kalvex-cli: key number '12x' is not a signed 64-bit integer\n"
+              "Try 'kalvex-cli --help'.\n");
+}
+
+TEST_F(CliBinary, FullDiskIsAnErrorNotASuccess) {
+    EXPECT_EQ(Shell("\"$CLI\" encrypt hello > /dev/full 2> err"), 1);
+    EXPECT_EQ(ReadFile(dir_ / "err"), "kalvex-cli: write error: No space left on device\n");
+}
+
+TEST_F(CliBinary, ClosedPipeEndsQuietly) {
+    WriteFile(dir_ / "in", std::string(4 << 20, 'x'));
+    // The reader takes one byte and leaves; the writer must not complain.
+    ASSERT_EQ(Shell("\"$CLI\" encrypt < in 2> err | head -c 1 > /dev/null"), 0);
+    EXPECT_EQ(ReadFile(dir_ / "err"), "");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// kalvex-cli run in-process through RunCli, with string streams in place of the process's own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/base64.h"
+#include "cipher/cipher.h"
+#include "cipher/key_stream.h"
+#include "cli/io.h"
+#include "cli/run_cli.h"
+
+namespace kalvex::cli {
+namespace {
+
+using namespace std::string_literals;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunArgs(std::initializer_list<std::string_view> args, Input& in) {
+    const std::vector<std::string_view> argv(args);
+    StringOutput out;
+    StringOutput err;
+    Result r;
+    r.status = RunCli(argv, in, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+Result RunArgs(std::initializer_list<std::string_view> args, std::string stdinData = {}) {
+    StringInput in(std::move(stdinData));
+    return RunArgs(args, in);
+}
+
+struct BadCase {
+    std::vector<std::string_view> args;
+    std::string stdinData;
+    std::string message;  // expected within the first line of stderr
+};
+
+TEST(CliBadInput, ExitsTwoWithOneNamedProblemAndNoOutput) {
+    const std::vector<BadCase> cases = {
+        {{"frob"}, "", "unknown command 'frob'"},
+        {{"--frob"}, "", "unknown option '--frob'"},
+        {{"help", "frob"}, "", "unknown command 'frob'"},
+        {{"--version", "x"}, "", "too many arguments"},
+        {{"encrypt", "--frob"}, "", "unknown option '--frob'"},
+        {{"encrypt", "-x"}, "", "unknown option '-x'"},
+        {{"encrypt", "a", "b"}, "", "too many arguments"},
+        {{"encrypt", "--keys"}, "", "missing argument"},
+        {{"encrypt", "--keys", "1"}, "", "missing argument"},
+        {{"encrypt", "--keys", "abc", "1"}, "", "key number 'abc' is not a signed 64-bit integer"},
+        {{"encrypt", "--keys", "12x", "1"}, "", "key number '12x'"},
+        {{"encrypt", "--keys", "1", "2 "}, "", "key number '2 '"},
+        {{"encrypt", "--keys", "", "1"}, "", "key number ''"},
+        {{"encrypt", "--keys", "-", "1"}, "", "key number '-'"},
+        {{"encrypt", "--keys", "9223372036854775808", "1"}, "", "key number '9223372036854775808'"},
+        {{"encrypt", "--keys", "1", "-9223372036854775809"},
+         "",
+         "key number '-9223372036854775809'"},
+        {{"encrypt", "--keys", "1", "2\nx"}, "", "key number '2\\x0ax'"},
+        {{"decrypt", "--keys", "1", "2", "--keys", "1", "2"}, "", "'--keys' given more than once"},
+        {{"decrypt", "hello"}, "", "cannot read the key numbers of the combined line"},
+        {{"decrypt", "12 GQghAx4="}, "", "cannot read the key numbers"},
+        {{"decrypt"}, "", "cannot read the key numbers"},
+        {{"decrypt"}, "x 1 2 GQghAx4=\n", "cannot read the key numbers"},
+        {{"keystream"}, "", "missing argument"},
+        {{"keystream", "1"}, "", "missing argument"},
+        {{"keystream", "1", "2", "3"}, "", "too many arguments"},
+        {{"keystream", "1", "x"}, "", "key number 'x'"},
+        {{"keystream", "--frob", "1", "2"}, "", "unknown option '--frob'"},
+    };
+    for (const BadCase& c : cases) {
+        std::string shown;
+        for (const auto a : c.args) {
+            shown += "[" + std::string(a) + "]";
+        }
+        SCOPED_TRACE(shown);
+        StringInput in(c.stdinData);
+        StringOutput out;
+        StringOutput err;
+        EXPECT_EQ(RunCli(c.args, in, out, err), 2);
+        EXPECT_EQ(out.str(), "");
+        const std::string& e = err.str();
+        const std::string firstLine = e.substr(0, e.find('\n'));
+        EXPECT_EQ(firstLine.rfind("kalvex-cli: ", 0), 0u) << e;
+        EXPECT_NE(firstLine.find(c.message), std::string::npos) << e;
+        EXPECT_EQ(e.substr(firstLine.size()), "\nTry 'kalvex-cli --help'.\n");
+    }
+}
+
+TEST(CliBadInput, NoArgumentsShowsUsageOnStderr) {
+    const Result r = RunArgs({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: kalvex-cli"), std::string::npos);
+}
+
+struct GoodCase {
+    std::vector<std::string_view> args;
+    std::string stdinData;
+    std::string expectedOut;
+};
+
+TEST(CliCommands, PinnedVectorAndItsVariants) {
+    const std::string line = "1700000000 12345 GQghAx4=";
+    const std::vector<GoodCase> cases = {
+        {{"encrypt", "--keys", "1700000000", "12345", "hello"}, "", line + "\n"},
+        {{"encrypt", "hello", "--keys", "1700000000", "12345"}, "", line + "\n"},
+        {{"encrypt", "--keys", "1700000000", "12345"}, "hello", line + "\n"},
+        {{"encrypt", "--keys", "+1700000000", "12345", "--", "hello"}, "", line + "\n"},
+        {{"decrypt", line}, "", "hello"},
+        {{"decrypt", "--", line}, "", "hello"},
+        {{"decrypt"}, line + "\n", "hello"},
+        // White space of any kind between the fields; anything after the token is ignored.
+        {{"decrypt"}, " 1700000000\t12345\r\n\n GQghAx4= trailing words\nmore", "hello"},
+        {{"decrypt", "--keys", "1700000000", "12345", "GQghAx4="}, "", "hello"},
+        {{"decrypt", "--keys", "1700000000", "12345"}, "GQgh\r\nAx 4=\n", "hello"},
+        // Two key numbers and no token: an empty plaintext, not an error.
+        {{"decrypt", "1700000000 12345"}, "", ""},
+        {{"encrypt", "--keys", "5", "7", ""}, "", "5 7 \n"},
+        {{"encrypt", "--keys", "5", "7"}, "", "5 7 \n"},
+        {{"keystream", "0", "5"}, "", "\n"},
+        {{"keystream", "1", "1"}, "", MakeKeyStream(1, 1) + "\n"},
+        {{"keystream", "-5", "-9223372036854775808"}, "", MakeKeyStream(-5, INT64_MIN) + "\n"},
+        {{"keystream", "--", "-5", "3"}, "", MakeKeyStream(-5, 3) + "\n"},
+        // "-digit" is never an option: a negative number, or a line or text starting with one.
+        {{"decrypt", "-3 99 C1YHs5FETw=="}, "", "caf\xc3\xa9 \x01"},
+        {{"encrypt", "--keys", "5", "7", "-42"},
+         "",
+         FormatCombinedLine(5, 7, EncryptTextWithKeys("-42", 5, 7).ciphertext) + "\n"},
+        {{"encrypt", "--keys", "-5", "-3", "--", "-x"},
+         "",
+         FormatCombinedLine(-5, -3, EncryptTextWithKeys("-x", -5, -3).ciphertext) + "\n"},
+        {{"encrypt", "--keys", "1700000000", "12345", "-"},
+         "",
+         FormatCombinedLine(1700000000, 12345,
+                            EncryptTextWithKeys("-", 1700000000, 12345).ciphertext) +
+             "\n"},
+    };
+    for (const GoodCase& c : cases) {
+        std::string shown;
+        for (const auto a : c.args) {
+            shown += "[" + std::string(a) + "]";
+        }
+        SCOPED_TRACE(shown);
+        StringInput in(c.stdinData);
+        StringOutput out;
+        StringOutput err;
+        EXPECT_EQ(RunCli(c.args, in, out, err), 0);
+        EXPECT_EQ(out.str(), c.expectedOut);
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
+TEST(CliCommands, RawBytesRoundTripExactly) {
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<char>(i));
+    }
+    for (const std::string& plain : {"a\0b"s, "\0"s, "line\n"s, all + all}) {
+        // Fresh keys on the way in; the line carries them to decrypt.
+        const Result enc = RunArgs({"encrypt"}, plain);
+        ASSERT_EQ(enc.status, 0);
+        ASSERT_EQ(enc.out.back(), '\n');
+        const CombinedLine line = ParseCombinedLine(enc.out);
+        EXPECT_EQ(line.fieldsRead, 3);
+        EXPECT_GE(line.keyTwo, 0);
+        EXPECT_LE(line.keyTwo, 32767);
+        const Result dec = RunArgs({"decrypt"}, enc.out);
+        EXPECT_EQ(dec.status, 0);
+        EXPECT_EQ(dec.out, plain);
+    }
+}
+
+TEST(CliCommands, TextArgumentMatchesStdin) {
+    const Result fromArg = RunArgs({"encrypt", "--keys", "-3", "99", "caf\xc3\xa9 \x01"});
+    const Result fromStdin = RunArgs({"encrypt", "--keys", "-3", "99"}, "caf\xc3\xa9 \x01");
+    EXPECT_EQ(fromArg.out, fromStdin.out);
+    EXPECT_EQ(RunArgs({"decrypt", fromArg.out}).out, "caf\xc3\xa9 \x01");
+}
+
+TEST(CliCommands, InvalidBase64IsDecodedWithAWarning) {
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{"decrypt", "--keys", "1", "2", "QUJD\tREVG"},
+          std::vector<std::string_view>{"decrypt", "1 2 QUJD*REVG"}}) {
+        const std::string_view ciphertext = args.size() == 5 ? args[4] : "QUJD*REVG";
+        StringInput in("");
+        StringOutput out;
+        StringOutput err;
+        EXPECT_EQ(RunCli(args, in, out, err), 0);
+        EXPECT_EQ(out.str(), DecryptText(1, 2, ciphertext));
+        EXPECT_EQ(err.str().rfind("kalvex-cli: warning: ", 0), 0u) << err.str();
+        EXPECT_EQ(std::count(err.str().begin(), err.str().end(), '\n'), 1);
+    }
+}
+
+TEST(CliCommands, HelpAndVersion) {
+    for (const auto& args : {std::vector<std::string_view>{"--help"},
+                             {"help"},
+                             {"help", "encrypt"},
+                             {"encrypt", "--help"},
+                             {"decrypt", "--keys", "1", "2", "--help"},
+                             {"keystream", "--help"}}) {
+        StringInput in("");
+        StringOutput out;
+        StringOutput err;
+        EXPECT_EQ(RunCli(args, in, out, err), 0);
+        EXPECT_EQ(out.str().rfind("Usage: kalvex-cli", 0), 0u);
+        EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_NE(RunArgs({"help", "decrypt"}).out, RunArgs({"help"}).out);
+    const Result v = RunArgs({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "kalvex-cli " KALVEX_VERSION "\n");
+}
+
+// Fails its writes in one of three ways.
+class FailingOutput : public Output {
+  public:
+    FailingOutput(int errorNumber, bool failOnlyOnFlush)
+        : errorNumber_(errorNumber), failOnlyOnFlush_(failOnlyOnFlush) {}
+    void Write(std::string_view) override {
+        if (!failOnlyOnFlush_) {
+            Fail();
+        }
+    }
+    void Flush() override { Fail(); }
+
+  private:
+    void Fail() {
+        throw IoError("write error: " + std::string(strerror(errorNumber_)), errorNumber_);
+    }
+    int errorNumber_;
+    bool failOnlyOnFlush_;
+};
+
+TEST(CliFailures, FailedWritesExitOne) {
+    struct Case {
+        int errorNumber;
+        bool onlyOnFlush;
+        std::string expectedErr;
+    };
+    for (const Case& c : {Case{ENOSPC, false, "kalvex-cli: write error: No space left on device\n"},
+                          Case{ENOSPC, true, "kalvex-cli: write error: No space left on device\n"},
+                          Case{EPIPE, false, ""}}) {
+        for (const auto& args : {std::vector<std::string_view>{"encrypt", "hello"},
+                                 std::vector<std::string_view>{"encrypt"},
+                                 std::vector<std::string_view>{"decrypt", "1 2 QUJD"}}) {
+            StringInput in("some input");
+            FailingOutput out(c.errorNumber, c.onlyOnFlush);
+            StringOutput err;
+            EXPECT_EQ(RunCli(args, in, out, err), 1);
+            EXPECT_EQ(err.str(), c.expectedErr);
+        }
+    }
+}
+
+TEST(CliFailures, ReadErrorExitsOne) {
+    class FailingInput : public Input {
+      public:
+        std::size_t Read(char*, std::size_t) override {
+            throw IoError("read error: Is a directory", EISDIR);
+        }
+    };
+    for (const auto& args :
+         {std::vector<std::string_view>{"encrypt"}, std::vector<std::string_view>{"decrypt"}}) {
+        FailingInput in;
+        StringOutput out;
+        StringOutput err;
+        EXPECT_EQ(RunCli(args, in, out, err), 1);
+        EXPECT_EQ(err.str(), "kalvex-cli: read error: Is a directory\n");
+    }
+}
+
+TEST(FdOutput, FailureSurfacesAtFlush) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    {
+        FdOutput out(fd);
+        out.Write("small enough to sit in the buffer");
+        try {
+            out.Flush();
+            ADD_FAILURE() << "no error from /dev/full";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.errorNumber(), ENOSPC);
+        }
+    }
+    ::close(fd);
+}
+
+// Deterministic pseudo-random bytes handed out in awkward piece sizes, so that reads end
+// everywhere relative to the encoder's pieces.
+class GeneratedInput : public Input {
+  public:
+    explicit GeneratedInput(std::size_t size) : left_(size) {}
+    std::size_t Read(char* buf, std::size_t n) override {
+        static constexpr std::size_t kPieces[] = {1, 2, 4093, 65537, 100000, 7, 196609};
+        std::size_t take = std::min({n, left_, kPieces[call_++ % std::size(kPieces)]});
+        for (std::size_t i = 0; i < take; ++i) {
+            state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+            buf[i] = static_cast<char>(state_ >> 56);
+        }
+        left_ -= take;
+        return take;
+    }
+
+  private:
+    std::size_t left_;
+    std::size_t call_ = 0;
+    std::uint64_t state_ = 42;
+};
+
+TEST(CliLargeInput, StreamedEncryptMatchesTheCoreAndRoundTrips) {
+    constexpr std::size_t kSize = 5 * 1024 * 1024 + 1;  // not a multiple of 3 nor of the pieces
+    std::string plain(kSize, '\0');
+    GeneratedInput copy(kSize);
+    for (std::size_t filled = 0; filled < kSize;) {
+        filled += copy.Read(plain.data() + filled, kSize - filled);
+    }
+    // A negative key two gives an 11-byte key stream, so a lost stream offset shows.
+    const std::int64_t k1 = 1700000000, k2 = -987654321;
+    ASSERT_EQ(MakeKeyStream(k1, k2).size(), 11u);
+
+    GeneratedInput in(kSize);
+    const Result enc = RunArgs({"encrypt", "--keys", "1700000000", "-987654321"}, in);
+    ASSERT_EQ(enc.status, 0);
+    const std::string expected =
+        FormatCombinedLine(k1, k2, EncryptTextWithKeys(plain, k1, k2).ciphertext) + "\n";
+    ASSERT_EQ(enc.out.size(), expected.size());
+    EXPECT_TRUE(enc.out == expected);
+
+    StringInput encIn(enc.out, 70001);
+    const Result dec = RunArgs({"decrypt"}, encIn);
+    EXPECT_EQ(dec.status, 0);
+    EXPECT_TRUE(dec.out == plain);
+}
+
+}  // namespace
+}  // namespace kalvex::cli
