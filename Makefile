@@ -19,6 +19,21 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# ASan, UBSan and LeakSanitizer over every test, in a build of its own.
+test-sanitize:
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DKALVEX_SANITIZE=ON $(CMAKE_FLAGS)"
+
+# Every libFuzzer target for FUZZ_SECONDS each, one after the other.
+FUZZ_SECONDS ?= 180
+fuzz:
+	scripts/install-deps.sh fuzz
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_BUILD_FUZZ=ON \
+	  -DKALVEX_BUILD_APP=OFF -DKALVEX_BUILD_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+
 run: build
 	$(BUILD)/cli/kalvex-cli --help
 

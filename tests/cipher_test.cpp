@@ -24,7 +24,9 @@ struct CipherVector {
     std::string ciphertext;
 };
 
-void PrintTo(const CipherVector& c, std::ostream* os) { *os << c.keyOne << "," << c.keyTwo << "," << c.ciphertext; }
+void PrintTo(const CipherVector& c, std::ostream* os) {
+    *os << c.keyOne << "," << c.keyTwo << "," << c.ciphertext;
+}
 
 // Pinned: ciphertexts made by earlier builds must keep decrypting.
 class CipherVectors : public testing::TestWithParam<CipherVector> {};
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cipher, PlaintextByteEqualToKeyStreamByteEncodesAZeroAndStillRoundTrips) {
     const std::string stream = MakeKeyStream(1, 1);  // "dVwfd"
-    const std::string plain = "xVy"s;               // 'V' meets 'V' at position 1
+    const std::string plain = "xVy"s;                // 'V' meets 'V' at position 1
     const std::string x = XorWithKeyStream(plain, stream);
     EXPECT_EQ(x[1], '\0');
     const EncryptResult r = EncryptTextWithKeys(plain, 1, 1);
@@ -63,7 +65,9 @@ TEST(Cipher, RandomBinaryRoundTripsUnderExtremeKeys) {
             for (char& c : plain) c = static_cast<char>(rng());
             const EncryptResult r = EncryptTextWithKeys(plain, k1, k2);
             EXPECT_EQ(DecryptText(k1, k2, r.ciphertext), plain);
-            EXPECT_EQ(DecryptText(k1, -k2, r.ciphertext), plain);  // same key stream
+            // Same key stream; negated unsigned, as -kMin would overflow.
+            const auto negK2 = static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(k2));
+            EXPECT_EQ(DecryptText(k1, negK2, r.ciphertext), plain);
         }
     }
 }
@@ -107,8 +111,7 @@ TEST(Cipher, EncryptTextTakesTheClockAndOneDraw) {
 TEST(CombinedLine, FormatsSignedDecimalWithSingleSpaces) {
     EXPECT_EQ(FormatCombinedLine(1700000000, 12345, "GQghAx4="), "1700000000 12345 GQghAx4=");
     EXPECT_EQ(FormatCombinedLine(-5, 0, ""), "-5 0 ");
-    EXPECT_EQ(FormatCombinedLine(kMin, kMax, "x"),
-              "-9223372036854775808 9223372036854775807 x");
+    EXPECT_EQ(FormatCombinedLine(kMin, kMax, "x"), "-9223372036854775808 9223372036854775807 x");
 }
 
 struct ParseCase {
@@ -142,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TextGluedToTokenKept", "1 2 abc,def", 1, 2, "abc,def", 3},
         ParseCase{"TokenRightAfterKeyTwo", "1 -2abc", 1, -2, "abc", 3},
         ParseCase{"SignsAndLeadingZeros", "+007 -0 x", 7, 0, "x", 3},
-        ParseCase{"NoToken", "1 2   ", 1, 2, "", 2},
-        ParseCase{"Empty", "", 0, 0, "", 0},
+        ParseCase{"NoToken", "1 2   ", 1, 2, "", 2}, ParseCase{"Empty", "", 0, 0, "", 0},
         ParseCase{"OnlyWhiteSpace", " \n\t ", 0, 0, "", 0},
         ParseCase{"KeyOneNotANumber", "abc 2 x", 0, 0, "", 0},
         ParseCase{"KeyTwoNotANumber", "12 abc x", 12, 0, "", 1},
