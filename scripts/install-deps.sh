@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev qt6-translations-l10n fonts-wqy-microhei)
 fuzz_pkgs=(clang libclang-rt-dev)
-screenshot_pkgs=(xvfb x11-utils imagemagick)
+screenshot_pkgs=(xvfb x11-utils imagemagick xdotool)
 
 wanted=()
 [ $# -eq 0 ] && set -- build
