@@ -1,0 +1,46 @@
+// The toolkit widgets behind template controls. Everything else in the dialog layer reaches a
+// control's text, focus and notifications through these functions only, so a control can be
+// swapped for another widget here without touching the dialogs.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <functional>
+
+#include "app/dlg/dialog_units.h"
+#include "res/dialog_template.h"
+
+namespace kdlg {
+
+enum class Notification {
+    Clicked,   // a button was pressed
+    Change,    // an edit's text changed, by the user or by the program
+    SetFocus,  // the focus moved to the control within its window
+};
+
+// Multi-line edit field: wraps anywhere (a Base64 run has no word breaks), scrolls vertically
+// only, moves the focus on Tab and keeps Enter for itself, read-only or not.
+class MultiLineEdit : public QPlainTextEdit {
+  public:
+    explicit MultiLineEdit(QWidget* parent = nullptr);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+QWidget* CreateControl(const kalvex::res::ControlTemplate& control, QWidget* parent,
+                       BaseUnits units);
+
+// Edits and buttons take the focus with Tab; labels and group boxes never take it.
+bool IsTabStop(const kalvex::res::ControlTemplate& control);
+
+QString ControlText(const QWidget* control);
+void SetControlText(QWidget* control, const QString& text);
+
+// Focus to the control with its whole text selected, as after a failed validation.
+void FocusAndSelectAll(QWidget* control);
+
+using NotifyFn = std::function<void(Notification)>;
+void ConnectNotifications(QWidget* control, NotifyFn notify);
+
+}  // namespace kdlg

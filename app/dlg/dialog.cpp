@@ -1,0 +1,191 @@
+#include "app/dlg/dialog.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "app/dlg/message_box.h"
+#include "res/resource.h"
+
+namespace kdlg {
+namespace {
+
+using kalvex::res::DialogTemplate;
+
+const DialogTemplate* FindTemplateOrThrow(int id) {
+    const DialogTemplate* found = kalvex::res::FindDialogTemplate(id);
+    if (!found) throw std::invalid_argument("no dialog template with id " + std::to_string(id));
+    return found;
+}
+
+Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
+    using namespace kalvex::res;
+    // A top-level window rather than a dialog window, so that it gets its own taskbar entry.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    if (style & kDlgCaption) flags |= Qt::WindowTitleHint;
+    if (style & kDlgSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kDlgMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & kDlgMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+class ExchangeScope {
+  public:
+    explicit ExchangeScope(int& depth) : depth_(depth) { ++depth_; }
+    ~ExchangeScope() { --depth_; }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+  private:
+    int& depth_;
+};
+
+}  // namespace
+
+CDialogEx::CDialogEx(int templateId, QWidget* parent)
+    : QDialog(parent), m_template(FindTemplateOrThrow(templateId)) {}
+
+CDialogEx::~CDialogEx() = default;
+
+void CDialogEx::Create() {
+    if (m_created) return;
+    m_created = true;
+
+    const QFont font = DialogFont(m_template->fontPointSize);
+    setFont(font);
+    const BaseUnits units = ComputeBaseUnits(font);
+    setWindowTitle(QString::fromUtf8(m_template->caption));
+    setWindowFlags(WindowFlagsFor(m_template->style));
+    setSizeGripEnabled(false);
+
+    std::vector<QWidget*> groupBoxes;
+    QWidget* firstTabStop = nullptr;
+    QWidget* previousTabStop = nullptr;
+    for (const auto& control : m_template->controls) {
+        QWidget* widget = CreateControl(control, this, units);
+        if (control.id != IDC_STATIC) {
+            m_controls[control.id] = widget;
+            ConnectNotifications(widget,
+                                 [this, id = control.id](Notification code) { Notify(code, id); });
+        }
+        if (control.kind == kalvex::res::ControlKind::GroupBox) groupBoxes.push_back(widget);
+        if (IsTabStop(control)) {
+            if (previousTabStop) {
+                setTabOrder(previousTabStop, widget);
+            } else {
+                firstTabStop = widget;
+            }
+            previousTabStop = widget;
+        }
+    }
+    // Group boxes only frame their neighbours: keep them beneath everything else.
+    for (QWidget* box : groupBoxes) box->lower();
+
+    // The template gives the client area; controls keep their places when the window is resized.
+    resize(ToPixels(m_template->width, m_template->height, units));
+
+    if (OnInitDialog() && firstTabStop) firstTabStop->setFocus(Qt::OtherFocusReason);
+    CenterOnPrimaryScreen();
+}
+
+int CDialogEx::DoModal() {
+    Create();
+    return exec();
+}
+
+bool CDialogEx::UpdateData(bool saveAndValidate) {
+    ExchangeScope scope(m_exchangeDepth);
+    CDataExchange exchange(this, saveAndValidate);
+    try {
+        DoDataExchange(&exchange);
+    } catch (...) {
+        ShowMessage(
+            {this, AppName(), QString::fromUtf8(kInternalErrorMessage), MessageIcon::Warning});
+        return false;
+    }
+    const auto failed = exchange.FailedControl();
+    if (!failed) return true;
+    ShowMessage({this, AppName(), QString::fromUtf8(kIntegerPrompt), MessageIcon::Warning});
+    if (QWidget* control = GetDlgItem(*failed)) FocusAndSelectAll(control);
+    return false;
+}
+
+QWidget* CDialogEx::GetDlgItem(int controlId) const {
+    const auto it = m_controls.find(controlId);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString CDialogEx::GetDlgItemText(int controlId) const {
+    const QWidget* control = GetDlgItem(controlId);
+    if (!control) throw std::out_of_range("no control with id " + std::to_string(controlId));
+    return ControlText(control);
+}
+
+void CDialogEx::SetDlgItemText(int controlId, const QString& text) {
+    QWidget* control = GetDlgItem(controlId);
+    if (!control) throw std::out_of_range("no control with id " + std::to_string(controlId));
+    SetControlText(control, text);
+}
+
+QString CDialogEx::AppName() { return QCoreApplication::applicationName(); }
+
+void CDialogEx::DoDataExchange(CDataExchange*) {}
+
+bool CDialogEx::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+std::span<const MessageMapEntry> CDialogEx::GetMessageMap() const { return {}; }
+
+void CDialogEx::OnOK() {
+    if (UpdateData(true)) accept();
+}
+
+void CDialogEx::OnCancel() { QDialog::reject(); }
+
+void CDialogEx::keyPressEvent(QKeyEvent* event) {
+    // Only keys the focused control did not take arrive here: Enter from a single-line field
+    // (multi-line fields and buttons keep it) is the OK key. No button is a default button.
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (enter) {
+        OnOK();
+        return;
+    }
+    QDialog::keyPressEvent(event);  // Escape ends in reject()
+}
+
+void CDialogEx::reject() { OnCancel(); }
+
+void CDialogEx::Notify(Notification code, int controlId) {
+    // Text set and focus moved by an exchange are the program's own doing, not the user's.
+    if (InExchange()) return;
+    for (const MessageMapEntry& entry : GetMessageMap()) {
+        if (entry.code == code && entry.controlId == controlId) {
+            (this->*entry.handler)();
+            return;
+        }
+    }
+}
+
+void CDialogEx::CenterOnPrimaryScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    // Centred; a window larger than the area keeps its top-left corner inside it.
+    int x = area.x() + (area.width() - size.width()) / 2;
+    int y = area.y() + (area.height() - size.height()) / 2;
+    x = std::max(area.left(), std::min(x, area.right() + 1 - size.width()));
+    y = std::max(area.top(), std::min(y, area.bottom() + 1 - size.height()));
+    move(x, y);
+}
+
+QIcon LoadIcon(int resourceId) { return QIcon(QStringLiteral(":/icons/%1.png").arg(resourceId)); }
+
+}  // namespace kdlg

@@ -1,0 +1,40 @@
+#include "app/dlg/message_box.h"
+
+#include <QMessageBox>
+#include <QTimer>
+#include <utility>
+
+namespace kdlg {
+namespace {
+
+MessageResponder& Responder() {
+    static MessageResponder responder;
+    return responder;
+}
+
+}  // namespace
+
+void SetMessageResponder(MessageResponder responder) { Responder() = std::move(responder); }
+
+void ShowMessage(const MessageRequest& request) {
+    if (Responder()) {
+        Responder()(request);
+        return;
+    }
+    ExecMessageBox(request);
+}
+
+void ExecMessageBox(const MessageRequest& request, const std::function<void()>& whileOpen) {
+    QMessageBox box(
+        request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+        request.title, request.text, QMessageBox::Ok, request.owner);
+    if (whileOpen) {
+        QTimer::singleShot(0, &box, [&box, &whileOpen] {
+            whileOpen();
+            box.accept();
+        });
+    }
+    box.exec();
+}
+
+}  // namespace kdlg
