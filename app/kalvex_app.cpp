@@ -1,0 +1,12 @@
+#include "app/kalvex_app.h"
+
+#include "app/kalvex_dlg.h"
+
+bool CKalvexApp::InitInstance() {
+    kdlg::CWinApp::InitInstance();
+    CKalvexDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();  // how it was closed makes no difference
+    m_pMainWnd = nullptr;
+    return false;  // no message loop: the program ends here
+}

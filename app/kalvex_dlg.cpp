@@ -1,0 +1,133 @@
+#include "app/kalvex_dlg.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/dlg/message_box.h"
+#include "cipher/cipher.h"
+#include "res/resource.h"
+
+bool g_liveEncrypt = false;
+
+namespace {
+
+// Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here.
+std::string ToBytes(const QString& text) { return text.toStdString(); }
+
+// A byte string from the core becomes text up to its first zero byte; bytes that are not
+// UTF-8 (a decode under the wrong keys) show as replacement characters.
+QString ToText(std::string_view bytes) {
+    const auto length = static_cast<qsizetype>(::strnlen(bytes.data(), bytes.size()));
+    return QString::fromUtf8(bytes.data(), length);
+}
+
+class LiveEncryptScope {
+  public:
+    LiveEncryptScope() { g_liveEncrypt = true; }
+    ~LiveEncryptScope() { g_liveEncrypt = false; }
+    LiveEncryptScope(const LiveEncryptScope&) = delete;
+    LiveEncryptScope& operator=(const LiveEncryptScope&) = delete;
+};
+
+}  // namespace
+
+void CopyTextToClipboard(const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text, QClipboard::Clipboard);
+    }
+}
+
+CKalvexDlg::CKalvexDlg(QWidget* parent)
+    : kdlg::CDialogEx(IDD_MAIN_DIALOG, parent),
+      m_hIcon(kdlg::LoadIcon(IDR_MAINFRAME)),
+      m_credit(CreditText()) {}
+
+QString CKalvexDlg::CreditText() { return QStringLiteral("Kalvex制作\u3000Kalvex 项目 @Kalvex"); }
+
+QString CKalvexDlg::AboutCaption() { return QStringLiteral("About 关于"); }
+
+QString CKalvexDlg::AboutText() {
+    return QStringLiteral("Zedra编码\u3000可视化版本 v1.0\u3000@Kalvex");
+}
+
+void CKalvexDlg::DoDataExchange(kdlg::CDataExchange* pDX) {
+    kdlg::CDialogEx::DoDataExchange(pDX);
+    kdlg::DDX_Text(pDX, IDC_ENC_PLAIN, m_encPlain);
+    kdlg::DDX_Text(pDX, IDC_ENC_KEY1, m_encKey1);
+    kdlg::DDX_Text(pDX, IDC_ENC_KEY2, m_encKey2);
+    kdlg::DDX_Text(pDX, IDC_ENC_CIPHER, m_encCipher);
+    kdlg::DDX_Text(pDX, IDC_ENC_COMBINED, m_encCombined);
+    kdlg::DDX_Text(pDX, IDC_CREDIT, m_credit);
+    kdlg::DDX_Text(pDX, IDC_DEC_KEY1, m_decKey1);
+    kdlg::DDX_Text(pDX, IDC_DEC_KEY2, m_decKey2);
+    kdlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_decCipher);
+    kdlg::DDX_Text(pDX, IDC_DEC_COMBINED, m_decCombined);
+    kdlg::DDX_Text(pDX, IDC_DEC_PLAIN, m_decPlain);
+}
+
+bool CKalvexDlg::OnInitDialog() {
+    kdlg::CDialogEx::OnInitDialog();
+    // The window manager draws the minimised window and the task switcher entry from this.
+    setWindowIcon(m_hIcon);
+    return true;
+}
+
+std::span<const kdlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
+    using kdlg::MapEntry;
+    using kdlg::Notification;
+    static const kdlg::MessageMapEntry kMap[] = {
+        MapEntry(Notification::Clicked, IDC_ENCRYPT, &CKalvexDlg::OnBnClickedEncrypt),
+        MapEntry(Notification::Change, IDC_ENC_PLAIN, &CKalvexDlg::OnEnChangeEncPlain),
+        MapEntry(Notification::Clicked, IDC_DECODE_ONE, &CKalvexDlg::OnBnClickedDecodeOne),
+        MapEntry(Notification::Clicked, IDC_DECODE_TWO, &CKalvexDlg::OnBnClickedDecodeTwo),
+        MapEntry(Notification::SetFocus, IDC_CREDIT, &CKalvexDlg::OnEnSetfocusCredit),
+    };
+    return kMap;
+}
+
+void CKalvexDlg::OnBnClickedEncrypt() {
+    UpdateData(true);  // a failed field has been reported; encrypt what was read anyway
+    const kalvex::EncryptResult result = kalvex::EncryptText(ToBytes(m_encPlain));
+    m_encKey1 = result.keyOne;
+    m_encKey2 = result.keyTwo;
+    m_encCipher = ToText(result.ciphertext);
+    m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, ToBytes(m_encCipher)));
+    UpdateData(false);
+    if (!g_liveEncrypt) CopyTextToClipboard(m_encCombined);
+}
+
+void CKalvexDlg::OnEnChangeEncPlain() {
+    LiveEncryptScope live;
+    OnBnClickedEncrypt();
+}
+
+void CKalvexDlg::OnBnClickedDecodeOne() {
+    UpdateData(true);
+    const std::int64_t keyOne = m_decKey1;
+    const std::int64_t keyTwo = m_decKey2;
+    const std::string cipher = ToBytes(m_decCipher);
+    m_decPlain = ToText(kalvex::DecryptText(keyOne, keyTwo, cipher));
+    m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
+    UpdateData(false);
+    CopyTextToClipboard(m_decPlain);
+}
+
+void CKalvexDlg::OnBnClickedDecodeTwo() {
+    UpdateData(true);
+    const kalvex::CombinedLine line = kalvex::ParseCombinedLine(ToBytes(m_decCombined));
+    m_decKey1 = line.keyOne;
+    m_decKey2 = line.keyTwo;
+    m_decCipher = ToText(line.ciphertext);
+    UpdateData(false);  // show the parsed parts before decoding them
+    OnBnClickedDecodeOne();
+}
+
+void CKalvexDlg::OnEnSetfocusCredit() {
+    kdlg::ShowMessage({this, AboutCaption(), AboutText(), kdlg::MessageIcon::None});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}

@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "app/kalvex_app.h"
+#include "cipher/key_stream.h"
+
+int main(int argc, char* argv[]) {
+    QApplication qtApp(argc, argv);
+    kdlg::InstallQtTranslation(qtApp, "zh_CN");  // message-box buttons in the window's language
+    CKalvexApp theApp;
+    kalvex::BuildKeyAlphabet();
+    return theApp.Run();
+}
