@@ -132,7 +132,7 @@ Command ParseArgs(std::span<const std::string_view> args) {
         if (rest.size() > 1) {
             throw UsageError("too many arguments");
         }
-        if (rest.empty()) {
+        if (rest.empty() || rest.front() == "--help") {
             return HelpFor({});
         }
         if (!IsCommandName(rest.front())) {

@@ -90,9 +90,13 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
     }
 
     if (HasInvalidBase64Bytes(ciphertext)) {
-        err.Write(
-            "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything decoded "
-            "before the last of them is dropped\n");
+        // Only a warning: losing it must not stop the plaintext from being written.
+        try {
+            err.Write(
+                "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
+                "decoded before the last of them is dropped\n");
+        } catch (const IoError&) {
+        }
     }
     std::string plaintext = Base64Decode(ciphertext);
     XorWithKeyStreamInPlace(plaintext, MakeKeyStream(keys.keyOne, keys.keyTwo));

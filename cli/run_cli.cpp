@@ -56,7 +56,11 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
         Dispatch(ParseArgs(args), in, out, err);
         // A write that fails in the last buffered block must not pass for success.
         out.Flush();
-        err.Flush();
+        // A warning that cannot be shown does not undo the work that was done.
+        try {
+            err.Flush();
+        } catch (const IoError&) {
+        }
         return 0;
     } catch (const UsageError& e) {
         ReportError(err, e.what());

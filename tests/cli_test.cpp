@@ -211,6 +211,8 @@ TEST(CliCommands, HelpAndVersion) {
     for (const auto& args : {std::vector<std::string_view>{"--help"},
                              {"help"},
                              {"help", "encrypt"},
+                             {"help", "--help"},
+                             {"--help", "keystream"},
                              {"encrypt", "--help"},
                              {"decrypt", "--keys", "1", "2", "--help"},
                              {"keystream", "--help"}}) {
@@ -266,6 +268,15 @@ TEST(CliFailures, FailedWritesExitOne) {
             EXPECT_EQ(err.str(), c.expectedErr);
         }
     }
+}
+
+TEST(CliFailures, UnwritableWarningDoesNotFailTheCommand) {
+    const std::vector<std::string_view> args{"decrypt", "--keys", "1", "2", "QUJD*REVG"};
+    StringInput in("");
+    StringOutput out;
+    FailingOutput err(EBADF, false);
+    EXPECT_EQ(RunCli(args, in, out, err), 0);
+    EXPECT_EQ(out.str(), DecryptText(1, 2, "QUJD*REVG"));
 }
 
 TEST(CliFailures, ReadErrorExitsOne) {
