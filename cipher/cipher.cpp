@@ -1,5 +1,6 @@
 #include "cipher/cipher.h"
 
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -15,8 +16,38 @@ void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
         return;
     }
     std::size_t k = static_cast<std::size_t>(streamOffset % m);
-    for (char& b : bytes) {
-        b = static_cast<char>(b ^ keyStream[k]);
+    char* p = bytes.data();
+    std::size_t n = bytes.size();
+
+    // Key streams are at most 11 bytes. Laid out over 64 periods, the stream lines up with every
+    // 64-byte block of the text, so the blocks XOR as whole words (which the compiler vectorises).
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kMaxPatternStream = 16;
+    if (n >= 2 * kBlock && m <= kMaxPatternStream) {
+        alignas(kBlock) unsigned char pattern[kMaxPatternStream * kBlock];
+        const std::size_t period = m * kBlock;
+        for (std::size_t j = 0; j < period; ++j) {
+            pattern[j] = static_cast<unsigned char>(keyStream[(k + j) % m]);
+        }
+        std::size_t at = 0;
+        for (; n >= kBlock; p += kBlock, n -= kBlock) {
+            for (std::size_t w = 0; w < kBlock; w += 8) {
+                std::uint64_t word;
+                std::uint64_t key;
+                std::memcpy(&word, p + w, 8);
+                std::memcpy(&key, pattern + at + w, 8);
+                word ^= key;
+                std::memcpy(p + w, &word, 8);
+            }
+            at += kBlock;
+            if (at == period) {
+                at = 0;
+            }
+        }
+        k = (k + at) % m;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        p[j] = static_cast<char>(p[j] ^ keyStream[k]);
         if (++k == m) {
             k = 0;
         }
@@ -87,7 +118,8 @@ std::optional<std::int64_t> ReadKeyNumber(std::string_view text, std::size_t& po
         return std::nullopt;
     }
     pos = i;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return negative ? static_cast<std::int64_t>(0 - magnitude)
+                    : static_cast<std::int64_t>(magnitude);
 }
 
 CombinedLineView ParseCombinedLineView(std::string_view line) {
