@@ -47,7 +47,7 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
             if (rest.size() - i - 1 < 2) {
                 throw UsageError("missing argument: '--keys' needs two key numbers");
             }
-            // Taken as numbers whatever they look like, so negative keys need no "--".
+            // The next two arguments are the numbers, whatever they look like.
             c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
             i += 2;
         } else {

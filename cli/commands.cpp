@@ -47,20 +47,19 @@ void RunEncrypt(const Command& command, Input& in, Output& out) {
         return;
     }
     const std::string keyStream = MakeKeyStream(keys.keyOne, keys.keyTwo);
-    out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
     std::string piece(kEncryptPiece, '\0');
+    // Read before writing anything, so that an unreadable input leaves the output empty.
+    std::size_t filled = FillPiece(in, piece);
+    out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
     std::uint64_t offset = 0;
-    for (;;) {
-        const std::size_t filled = FillPiece(in, piece);
-        if (filled == 0) {
-            break;
-        }
+    while (filled > 0) {
         XorWithKeyStreamInPlace(std::span<char>(piece.data(), filled), keyStream, offset);
         out.Write(Base64Encode(std::string_view(piece.data(), filled)));
         offset += filled;
         if (filled < piece.size()) {
-            break;
+            break;  // the input has ended
         }
+        filled = FillPiece(in, piece);
     }
     out.Write("\n");
 }

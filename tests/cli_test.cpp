@@ -293,6 +293,7 @@ TEST(CliFailures, ReadErrorExitsOne) {
         StringOutput err;
         EXPECT_EQ(RunCli(args, in, out, err), 1);
         EXPECT_EQ(err.str(), "kalvex-cli: read error: Is a directory\n");
+        EXPECT_EQ(out.str(), "");
     }
 }
 
@@ -335,28 +336,32 @@ class GeneratedInput : public Input {
 };
 
 TEST(CliLargeInput, StreamedEncryptMatchesTheCoreAndRoundTrips) {
-    constexpr std::size_t kSize = 5 * 1024 * 1024 + 1;  // not a multiple of 3 nor of the pieces
-    std::string plain(kSize, '\0');
-    GeneratedInput copy(kSize);
-    for (std::size_t filled = 0; filled < kSize;) {
-        filled += copy.Read(plain.data() + filled, kSize - filled);
-    }
-    // A negative key two gives an 11-byte key stream, so a lost stream offset shows.
+    // These keys give the longest key stream (11 bytes), so a lost stream offset shows.
     const std::int64_t k1 = 1700000000, k2 = -987654321;
     ASSERT_EQ(MakeKeyStream(k1, k2).size(), 11u);
 
-    GeneratedInput in(kSize);
-    const Result enc = RunArgs({"encrypt", "--keys", "1700000000", "-987654321"}, in);
-    ASSERT_EQ(enc.status, 0);
-    const std::string expected =
-        FormatCombinedLine(k1, k2, EncryptTextWithKeys(plain, k1, k2).ciphertext) + "\n";
-    ASSERT_EQ(enc.out.size(), expected.size());
-    EXPECT_TRUE(enc.out == expected);
+    // One size that is a multiple of neither 3 nor the pieces, one that ends exactly on them.
+    for (const std::size_t size : {std::size_t{5 * 1024 * 1024 + 1}, std::size_t{6 * 64 * 1024}}) {
+        SCOPED_TRACE(size);
+        std::string plain(size, '\0');
+        GeneratedInput copy(size);
+        for (std::size_t filled = 0; filled < size;) {
+            filled += copy.Read(plain.data() + filled, size - filled);
+        }
 
-    StringInput encIn(enc.out, 70001);
-    const Result dec = RunArgs({"decrypt"}, encIn);
-    EXPECT_EQ(dec.status, 0);
-    EXPECT_TRUE(dec.out == plain);
+        GeneratedInput in(size);
+        const Result enc = RunArgs({"encrypt", "--keys", "1700000000", "-987654321"}, in);
+        ASSERT_EQ(enc.status, 0);
+        const std::string expected =
+            FormatCombinedLine(k1, k2, EncryptTextWithKeys(plain, k1, k2).ciphertext) + "\n";
+        ASSERT_EQ(enc.out.size(), expected.size());
+        EXPECT_TRUE(enc.out == expected);
+
+        StringInput encIn(enc.out, 70001);
+        const Result dec = RunArgs({"decrypt"}, encIn);
+        EXPECT_EQ(dec.status, 0);
+        EXPECT_TRUE(dec.out == plain);
+    }
 }
 
 }  // namespace
