@@ -60,11 +60,14 @@ void FdOutput::Flush() {
     if (buffer_.empty()) {
         return;
     }
-    // Drop the buffered bytes even on failure so that a later flush does not retry them.
-    std::string pending;
-    pending.swap(buffer_);
-    buffer_.reserve(capacity_);
-    WriteAll(pending);
+    // The bytes are dropped even on failure, so that a later flush does not retry them.
+    try {
+        WriteAll(buffer_);
+    } catch (const IoError&) {
+        buffer_.clear();
+        throw;
+    }
+    buffer_.clear();
 }
 
 void FdOutput::WriteAll(std::string_view bytes) {
