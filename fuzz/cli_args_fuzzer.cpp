@@ -1,0 +1,80 @@
+// kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
+// input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
+// after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
+// input writes nothing to standard output, and a combined line that encrypt prints decrypts back
+// to the text it was given.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cipher/key_stream.h"
+#include "cli/io.h"
+#include "cli/run_cli.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes,
+            std::size_t maxRead) {
+    kalvex::cli::StringInput in(std::move(stdinBytes), maxRead);
+    kalvex::cli::StringOutput out;
+    kalvex::cli::StringOutput err;
+    Run run;
+    run.status = kalvex::cli::RunCli(args, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = (kalvex::BuildKeyAlphabet(), true);
+    (void)ready;
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t wantedArgs = data[0] % 8;
+    // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
+    const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
+
+    std::vector<std::string_view> args;
+    std::size_t pos = 0;
+    while (args.size() < wantedArgs && pos <= input.size()) {
+        const std::size_t end = std::min(input.find('\0', pos), input.size());
+        args.push_back(input.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    const std::string stdinBytes(pos < input.size() ? input.substr(pos) : std::string_view());
+
+    const Run run = RunWith(args, stdinBytes, maxRead);
+    FUZZ_CHECK(run.status == 0 || run.status == 1 || run.status == 2);
+    if (run.status == 2) {
+        FUZZ_CHECK(run.out.empty());
+        FUZZ_CHECK(!run.err.empty());
+    }
+    // String streams cannot fail, so only running out of memory could give 1.
+    FUZZ_CHECK(run.status != 1);
+
+    const bool printedHelp = run.out.starts_with("Usage: ");
+    if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
+        const std::vector<std::string_view> decrypt{"decrypt"};
+        const Run back = RunWith(decrypt, run.out, static_cast<std::size_t>(-1));
+        FUZZ_CHECK(back.status == 0);
+        // The text came from standard input or from one of the arguments (options may follow it).
+        bool fromInput = back.out == stdinBytes;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            fromInput = fromInput || back.out == args[i];
+        }
+        FUZZ_CHECK(fromInput);
+    }
+    return 0;
+}
