@@ -3,9 +3,10 @@
 #include <span>
 #include <string>
 
-#include "cipher/base64.h"
+#include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cli/stream_decrypt.h"
 
 namespace kalvex::cli {
 
@@ -13,6 +14,7 @@ namespace {
 
 // A multiple of 3, so that no piece but the last one produces Base64 padding.
 constexpr std::size_t kEncryptPiece = 3 * 64 * 1024;
+constexpr std::size_t kDecryptPiece = 256 * 1024;
 
 // Fills `piece` unless the input ends first; a short read does not end the piece.
 std::size_t FillPiece(Input& in, std::string& piece) {
@@ -25,6 +27,16 @@ std::size_t FillPiece(Input& in, std::string& piece) {
         filled += got;
     }
     return filled;
+}
+
+void WarnInvalidBytes(Output& err) {
+    // Only a warning: losing it must not stop the plaintext from being written.
+    try {
+        err.Write(
+            "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
+            "decoded before the last of them is dropped\n");
+    } catch (const IoError&) {
+    }
 }
 
 KeyPair KeysFor(const Command& command) {
@@ -48,13 +60,17 @@ void RunEncrypt(const Command& command, Input& in, Output& out) {
     }
     const std::string keyStream = MakeKeyStream(keys.keyOne, keys.keyTwo);
     std::string piece(kEncryptPiece, '\0');
+    // Reused for every piece: fresh memory each time costs more than the encoding.
+    std::string encoded(Base64EncodedSize(kEncryptPiece), '\0');
     // Read before writing anything, so that an unreadable input leaves the output empty.
     std::size_t filled = FillPiece(in, piece);
     out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
     std::uint64_t offset = 0;
     while (filled > 0) {
         XorWithKeyStreamInPlace(std::span<char>(piece.data(), filled), keyStream, offset);
-        out.Write(Base64Encode(std::string_view(piece.data(), filled)));
+        const std::size_t length =
+            Base64EncodeTo(std::string_view(piece.data(), filled), encoded.data());
+        out.Write(std::string_view(encoded.data(), length));
         offset += filled;
         if (filled < piece.size()) {
             break;  // the input has ended
@@ -65,6 +81,20 @@ void RunEncrypt(const Command& command, Input& in, Output& out) {
 }
 
 void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
+    if (command.keys && !command.text) {
+        // Decrypted as it is read, so the ciphertext is never held whole.
+        StreamDecrypter decrypter(command.keys->keyOne, command.keys->keyTwo);
+        std::string piece(kDecryptPiece, '\0');
+        while (const std::size_t got = in.Read(piece.data(), piece.size())) {
+            decrypter.Feed(std::string_view(piece.data(), got));
+        }
+        if (decrypter.sawInvalid()) {
+            WarnInvalidBytes(err);
+        }
+        out.Write(decrypter.plaintext());
+        return;
+    }
+
     InputBuffer buffer;
     std::string_view source;
     if (command.text) {
@@ -88,18 +118,12 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
         ciphertext = line.ciphertext;
     }
 
-    if (HasInvalidBase64Bytes(ciphertext)) {
-        // Only a warning: losing it must not stop the plaintext from being written.
-        try {
-            err.Write(
-                "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
-                "decoded before the last of them is dropped\n");
-        } catch (const IoError&) {
-        }
+    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo);
+    decrypter.Feed(ciphertext);
+    if (decrypter.sawInvalid()) {
+        WarnInvalidBytes(err);
     }
-    std::string plaintext = Base64Decode(ciphertext);
-    XorWithKeyStreamInPlace(plaintext, MakeKeyStream(keys.keyOne, keys.keyTwo));
-    out.Write(plaintext);
+    out.Write(decrypter.plaintext());
 }
 
 void RunKeyStream(const Command& command, Output& out) {

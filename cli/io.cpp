@@ -44,7 +44,8 @@ FdOutput::~FdOutput() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() <= capacity_) {
+    // A block that fills the buffer on its own goes straight out: copying it gains nothing.
+    if (buffer_.size() + bytes.size() <= capacity_ && bytes.size() < capacity_) {
         buffer_ += bytes;
         return;
     }
