@@ -1,70 +1,30 @@
 #include "cipher/cipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <limits>
 
 #include "cipher/base64.h"
+#include "cipher/base64_fast.h"
 #include "cipher/key_stream.h"
 
 namespace kalvex {
 
-void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
-                             std::uint64_t streamOffset) {
-    const std::size_t m = keyStream.size();
-    if (m == 0) {
-        return;
-    }
-    std::size_t k = static_cast<std::size_t>(streamOffset % m);
-    char* p = bytes.data();
-    std::size_t n = bytes.size();
-
-    // Key streams are at most 11 bytes. Laid out over 64 periods, the stream lines up with every
-    // 64-byte block of the text, so the blocks XOR as whole words (which the compiler vectorises).
-    constexpr std::size_t kBlock = 64;
-    constexpr std::size_t kMaxPatternStream = 16;
-    if (n >= 2 * kBlock && m <= kMaxPatternStream) {
-        alignas(kBlock) unsigned char pattern[kMaxPatternStream * kBlock];
-        const std::size_t period = m * kBlock;
-        for (std::size_t j = 0; j < period; ++j) {
-            pattern[j] = static_cast<unsigned char>(keyStream[(k + j) % m]);
-        }
-        std::size_t at = 0;
-        for (; n >= kBlock; p += kBlock, n -= kBlock) {
-            for (std::size_t w = 0; w < kBlock; w += 8) {
-                std::uint64_t word;
-                std::uint64_t key;
-                std::memcpy(&word, p + w, 8);
-                std::memcpy(&key, pattern + at + w, 8);
-                word ^= key;
-                std::memcpy(p + w, &word, 8);
-            }
-            at += kBlock;
-            if (at == period) {
-                at = 0;
-            }
-        }
-        k = (k + at) % m;
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-        p[j] = static_cast<char>(p[j] ^ keyStream[k]);
-        if (++k == m) {
-            k = 0;
-        }
-    }
-}
-
-std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream) {
-    std::string out(bytes);
-    XorWithKeyStreamInPlace(out, keyStream);
-    return out;
-}
-
 EncryptResult EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne,
                                   std::int64_t keyTwo) {
-    std::string x(plaintext);
-    XorWithKeyStreamInPlace(x, MakeKeyStream(keyOne, keyTwo));
-    return EncryptResult{keyOne, keyTwo, Base64Encode(x)};
+    const std::string keyStream = MakeKeyStream(keyOne, keyTwo);
+    std::string ciphertext(Base64EncodedSize(plaintext.size()), '\0');
+    // XOR and encode a cache-sized piece at a time: the XORed copy of the whole text never exists.
+    constexpr std::size_t kPiece = 3 * 4096;  // a multiple of 3, so pieces join without padding
+    char piece[kPiece];
+    for (std::size_t pos = 0; pos < plaintext.size(); pos += kPiece) {
+        const std::size_t n = std::min(kPiece, plaintext.size() - pos);
+        std::memcpy(piece, plaintext.data() + pos, n);
+        XorWithKeyStreamInPlace(std::span<char>(piece, n), keyStream, pos);
+        Base64EncodeTo(std::string_view(piece, n), ciphertext.data() + pos / 3 * 4);
+    }
+    return EncryptResult{keyOne, keyTwo, std::move(ciphertext)};
 }
 
 EncryptResult EncryptText(std::string_view plaintext) {

@@ -1,0 +1,85 @@
+// XOR with the repeating key stream, a 64-byte block at a time.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "cipher/cipher.h"
+
+namespace kalvex {
+namespace {
+
+constexpr std::size_t kBlock = 64;
+// Key streams are at most 11 bytes; longer ones take the byte loop.
+constexpr std::size_t kMaxPatternStream = 16;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KALVEX_XOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KALVEX_XOR_CLONES
+#endif
+
+// XORs `blocks` 64-byte blocks of `p` with `pattern`, which repeats every `period` bytes (a
+// multiple of 64) and is read from `at` on. Returns where the pattern stops.
+KALVEX_XOR_CLONES std::size_t XorBlocks(char* p, std::size_t blocks, const unsigned char* pattern,
+                                        std::size_t period, std::size_t at) {
+    for (; blocks > 0; --blocks, p += kBlock) {
+        for (std::size_t w = 0; w < kBlock; w += 8) {
+            std::uint64_t word;
+            std::uint64_t key;
+            std::memcpy(&word, p + w, 8);
+            std::memcpy(&key, pattern + at + w, 8);
+            word ^= key;
+            std::memcpy(p + w, &word, 8);
+        }
+        at += kBlock;
+        if (at == period) {
+            at = 0;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
+                             std::uint64_t streamOffset) {
+    const std::size_t m = keyStream.size();
+    if (m == 0) {
+        return;
+    }
+    std::size_t k = static_cast<std::size_t>(streamOffset % m);
+    char* p = bytes.data();
+    std::size_t n = bytes.size();
+
+    // Laid out over 64 of its periods, the stream lines up with every 64-byte block of the text,
+    // so whole blocks XOR as words, which the compiler turns into vector instructions.
+    if (n >= 2 * kBlock && m <= kMaxPatternStream) {
+        alignas(kBlock) unsigned char pattern[kMaxPatternStream * kBlock];
+        const std::size_t period = m * kBlock;
+        for (std::size_t j = 0; j < m; ++j) {
+            pattern[j] = static_cast<unsigned char>(keyStream[(k + j) % m]);
+        }
+        for (std::size_t filled = m; filled < period; filled *= 2) {
+            std::memcpy(pattern + filled, pattern, std::min(filled, period - filled));
+        }
+        const std::size_t blocks = n / kBlock;
+        const std::size_t at = XorBlocks(p, blocks, pattern, period, 0);
+        p += blocks * kBlock;
+        n -= blocks * kBlock;
+        k = (k + at) % m;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        p[j] = static_cast<char>(p[j] ^ keyStream[k]);
+        if (++k == m) {
+            k = 0;
+        }
+    }
+}
+
+std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream) {
+    std::string out(bytes);
+    XorWithKeyStreamInPlace(out, keyStream);
+    return out;
+}
+
+}  // namespace kalvex
