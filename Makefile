@@ -34,6 +34,14 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
 
+# Core benchmarks, kalvex-cli against coreutils and the window figures, from a Release build.
+bench:
+	scripts/install-deps.sh build bench
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BUILD_BENCH=ON \
+	  -DKALVEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	scripts/bench.sh build-bench
+
 run: build
 	$(BUILD)/cli/kalvex-cli --help
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh [build|fuzz|screenshot]...   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench]...   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev qt6-translations-l10n fonts-wqy-microhei)
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool)
+bench_pkgs=(time)  # /usr/bin/time for peak memory
 
 wanted=()
 [ $# -eq 0 ] && set -- build
@@ -15,6 +16,7 @@ for group in "$@"; do
     build) wanted+=("${build_pkgs[@]}") ;;
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     screenshot) wanted+=("${screenshot_pkgs[@]}") ;;
+    bench) wanted+=("${bench_pkgs[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a Release build and prints one table at the end.
+# Each part prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
+# Usage: scripts/bench.sh [build-dir]     (make bench configures and builds build-bench first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-bench}
+rows=$(mktemp)
+trap 'rm -f "$rows" "$rows.csv"' EXIT
+
+echo "== core functions (Google Benchmark) ==" >&2
+"$build/bench/kalvex_core_bench" --benchmark_format=csv >"$rows.csv"
+# Throughput of each function next to memcpy of the same size.
+awk -F, '
+    function human(n) { return n >= 1048576 ? n / 1048576 " MiB" : n / 1024 " KiB" }
+    NR == 1 || $1 !~ /^"?BM_/ { next }
+    {
+        gsub(/"/, "")
+        split($1, part, "/")
+        name = substr(part[1], 4)
+        size = part[2]
+        rate = $6 / 1e9
+        if (name == "Memcpy") { floor[size] = rate; next }
+        if (part[3] != "") name = name " (" $8 ")"
+        order[++n] = name SUBSEP size
+        rates[name SUBSEP size] = rate
+    }
+    END {
+        for (i = 1; i <= n; i++) {
+            split(order[i], key, SUBSEP)
+            printf "| core | %s, %s | %.2f GB/s | memcpy %.2f GB/s | %.2fx memcpy | - | - |\n",
+                   key[1], human(key[2]), rates[order[i]], floor[key[2]],
+                   rates[order[i]] / floor[key[2]]
+        }
+    }' "$rows.csv" >>"$rows"
+
+echo "== kalvex-cli against coreutils base64 ==" >&2
+scripts/bench-cli.sh "$build/cli/kalvex-cli" | tee -a "$rows" >&2
+
+if [ -x scripts/bench-window.sh ]; then
+    echo "== window ==" >&2
+    scripts/bench-window.sh "$build" | tee -a "$rows" >&2
+else
+    echo "== window: scripts/bench-window.sh not present, skipped ==" >&2
+fi
+
+echo
+echo "| area | measure | kalvex | reference | ratio | target | met |"
+echo "|---|---|---|---|---|---|---|"
+cat "$rows"
