@@ -1,0 +1,147 @@
+// The dialog layer on its own: integer fields, exchange failures, held-back notifications,
+// translation of the standard buttons.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <new>
+#include <vector>
+
+#include "app/dlg/dialog.h"
+#include "app/dlg/message_box.h"
+#include "app/dlg/win_app.h"
+#include "res/resource.h"
+
+namespace {
+
+// Exchanges one integer field and counts what its handlers saw.
+class ProbeDialog : public kdlg::CDialogEx {
+  public:
+    ProbeDialog() : kdlg::CDialogEx(IDD_MAIN_DIALOG) {}
+
+    std::int64_t m_key = 5;
+    QString m_text;
+    bool m_throw = false;
+    int m_changes = 0;
+    int m_focusIns = 0;
+
+    void OnChange() { ++m_changes; }
+    void OnFocus() { ++m_focusIns; }
+
+  protected:
+    void DoDataExchange(kdlg::CDataExchange* pDX) override {
+        kdlg::DDX_Text(pDX, IDC_DEC_KEY1, m_key);
+        if (m_throw) throw std::bad_alloc();
+        kdlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_text);
+    }
+    std::span<const kdlg::MessageMapEntry> GetMessageMap() const override {
+        using kdlg::MapEntry;
+        using kdlg::Notification;
+        static const kdlg::MessageMapEntry kMap[] = {
+            MapEntry(Notification::Change, IDC_DEC_KEY1, &ProbeDialog::OnChange),
+            MapEntry(Notification::Change, IDC_DEC_CIPHER, &ProbeDialog::OnChange),
+            MapEntry(Notification::SetFocus, IDC_DEC_KEY1, &ProbeDialog::OnFocus),
+        };
+        return kMap;
+    }
+};
+
+}  // namespace
+
+class DlgLayerTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::vector<kdlg::MessageRequest> messages_;
+
+  private slots:
+    void init() {
+        messages_.clear();
+        kdlg::SetMessageResponder(
+            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
+    }
+    void cleanup() { kdlg::SetMessageResponder(nullptr); }
+
+    void parsesIntegerFields_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("plain") << "42" << true << 42LL;
+        QTest::newRow("negative") << "-17" << true << -17LL;
+        QTest::newRow("blanks, plus, zeros, trailing text") << " \t+0012abc" << true << 12LL;
+        QTest::newRow("max") << "9223372036854775807" << true << 9223372036854775807LL;
+        QTest::newRow("min") << "-9223372036854775808" << true << (-9223372036854775807LL - 1);
+        QTest::newRow("63rd byte is the last that counts")
+            << QString(60, u' ') + "123" << true << 123LL;
+        QTest::newRow("number cut at 63 bytes") << QString(61, u' ') + "123" << true << 12LL;
+        QTest::newRow("empty") << "" << false << 0LL;
+        QTest::newRow("blank") << "   \n" << false << 0LL;
+        QTest::newRow("letter first") << "x12" << false << 0LL;
+        QTest::newRow("sign only") << "-" << false << 0LL;
+        QTest::newRow("two signs") << "+-1" << false << 0LL;
+        QTest::newRow("out of range") << "9223372036854775808" << false << 0LL;
+        QTest::newRow("digits beyond 63 bytes") << QString(63, u' ') + "1" << false << 0LL;
+        QTest::newRow("full-width digits") << "１２" << false << 0LL;
+    }
+    void parsesIntegerFields() {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(qint64, value);
+        const auto parsed = kdlg::ParseIntegerField(text);
+        QCOMPARE(parsed.has_value(), reads);
+        if (reads) QCOMPARE(*parsed, value);
+    }
+
+    void failedFieldPromptsKeepsValueAndReadsOn() {
+        ProbeDialog dlg;
+        dlg.Create();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.SetDlgItemText(IDC_DEC_KEY1, "abc");
+        dlg.SetDlgItemText(IDC_DEC_CIPHER, "later field");
+        dlg.m_changes = 0;
+
+        QVERIFY(!dlg.UpdateData(true));
+        QCOMPARE(dlg.m_key, 5);               // last valid value kept
+        QCOMPARE(dlg.m_text, "later field");  // the fields after it are still read
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].text, kdlg::kIntegerPrompt);
+        QCOMPARE(messages_[0].title, QCoreApplication::applicationName());
+        QCOMPARE(messages_[0].icon, kdlg::MessageIcon::Warning);
+        QCOMPARE(messages_[0].owner, &dlg);
+        auto* key = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_DEC_KEY1));
+        QCOMPARE(QApplication::focusWidget(), key);
+        QCOMPARE(key->selectedText(), "abc");
+        // The focus move was the exchange's own doing: no handler ran.
+        QCOMPARE(dlg.m_focusIns, 0);
+
+        // A write exchange sets changed fields without raising their change notifications.
+        dlg.m_key = -3;
+        QVERIFY(dlg.UpdateData(false));
+        QCOMPARE(dlg.GetDlgItemText(IDC_DEC_KEY1), "-3");
+        QCOMPARE(dlg.m_changes, 0);
+        // Outside an exchange the same notifications reach their handlers.
+        dlg.SetDlgItemText(IDC_DEC_KEY1, "7");
+        QCOMPARE(dlg.m_changes, 1);
+    }
+
+    void otherFailureShowsInternalErrorAndEndsTheExchange() {
+        ProbeDialog dlg;
+        dlg.Create();
+        dlg.m_throw = true;
+        dlg.SetDlgItemText(IDC_DEC_CIPHER, "unread");
+        QVERIFY(!dlg.UpdateData(true));
+        QCOMPARE(messages_.size(), 1u);
+        QCOMPARE(messages_[0].text, kdlg::kInternalErrorMessage);
+        QCOMPARE(messages_[0].icon, kdlg::MessageIcon::Warning);
+        QCOMPARE(dlg.m_text, "");
+        QVERIFY(!dlg.InExchange());  // notifications flow again afterwards
+    }
+
+    void standardButtonsAreTranslated() {
+        QVERIFY(kdlg::InstallQtTranslation(*qApp, "zh_CN"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), "确定");
+    }
+};
+
+QTEST_MAIN(DlgLayerTest)
+#include "dlg_layer_test.moc"

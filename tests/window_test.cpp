@@ -1,0 +1,409 @@
+// The main window driven as a user would: keys, clicks, the clipboard and message boxes.
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "app/dlg/message_box.h"
+#include "app/kalvex_dlg.h"
+#include "cipher/cipher.h"
+#include "cipher/key_stream.h"
+#include "res/resource.h"
+
+namespace {
+
+const QString kSentinel = QStringLiteral("clipboard before");
+
+QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+// Types text as key presses; non-ASCII goes as one text event, which keyClicks cannot send.
+void Type(QWidget* w, const QString& text) {
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<CKalvexDlg> dlg_;
+    std::vector<kdlg::MessageRequest> messages_;
+
+    QWidget* Item(int id) { return dlg_->GetDlgItem(id); }
+    QString Text(int id) { return dlg_->GetDlgItemText(id); }
+    void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
+    // What a paste into a field does: new text and a change notification.
+    void Paste(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
+    int PromptCount() const {
+        int n = 0;
+        for (const auto& m : messages_) n += m.text == kdlg::kIntegerPrompt;
+        return n;
+    }
+    int AboutCount() const {
+        int n = 0;
+        for (const auto& m : messages_) n += m.title == CKalvexDlg::AboutCaption();
+        return n;
+    }
+
+  private slots:
+    void init() {
+        messages_.clear();
+        kdlg::SetMessageResponder(
+            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
+        QGuiApplication::clipboard()->setText(kSentinel);
+        dlg_ = std::make_unique<CKalvexDlg>();
+        dlg_->Create();
+        dlg_->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+    }
+    void cleanup() {
+        dlg_.reset();
+        kdlg::SetMessageResponder(nullptr);
+    }
+
+    void opensWithTemplateControlsAndValues() {
+        QCOMPARE(dlg_->windowTitle(), "Zedra编码");
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_ENC_COMBINED));
+        const auto flags = dlg_->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+        struct Field {
+            int id;
+            const char* type;
+            QString text;
+            bool readOnly;
+        };
+        const Field fields[] = {
+            {IDC_ENC_COMBINED, "QPlainTextEdit", "", true},
+            {IDC_ENCRYPT, "QPushButton", "加密＆复制到剪贴板", false},
+            {IDC_ENC_KEY1, "QLineEdit", "0", true},
+            {IDC_ENC_KEY2, "QLineEdit", "0", true},
+            {IDC_ENC_PLAIN, "QPlainTextEdit", "", false},
+            {IDC_ENC_CIPHER, "QPlainTextEdit", "", true},
+            {IDC_CREDIT, "QLineEdit", CKalvexDlg::CreditText(), true},
+            {IDC_DEC_COMBINED, "QPlainTextEdit", "", false},
+            {IDC_DEC_KEY1, "QLineEdit", "0", false},
+            {IDC_DEC_KEY2, "QLineEdit", "0", false},
+            {IDC_DEC_CIPHER, "QPlainTextEdit", "", false},
+            {IDC_DECODE_ONE, "QPushButton", "解码【一】＆复制到剪贴板", false},
+            {IDC_DECODE_TWO, "QPushButton", "解码【二】＆复制到剪贴板", false},
+            {IDC_DEC_PLAIN, "QPlainTextEdit", "", true},
+        };
+        for (const Field& f : fields) {
+            QWidget* w = Item(f.id);
+            QVERIFY2(w, qPrintable(QString::number(f.id)));
+            QCOMPARE(w->metaObject()->className(), f.type);
+            QCOMPARE(Text(f.id), f.text);
+            if (auto* line = qobject_cast<QLineEdit*>(w)) QCOMPARE(line->isReadOnly(), f.readOnly);
+            if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+                QCOMPARE(edit->isReadOnly(), f.readOnly);
+                QCOMPARE(edit->wordWrapMode(), QTextOption::WrapAnywhere);
+                QVERIFY(edit->tabChangesFocus());
+            }
+        }
+        QCOMPARE(qobject_cast<QLineEdit*>(Item(IDC_CREDIT))->alignment(), Qt::AlignCenter);
+
+        QStringList labels;
+        for (auto* l : dlg_->findChildren<QLabel*>()) labels << l->text();
+        labels.sort();
+        QCOMPARE(labels, QStringList({"密文：", "密文：", "密钥一：", "密钥一：", "密钥二：",
+                                      "密钥二：", "整合：", "整合：", "明文：", "明文："}));
+        QStringList groups;
+        QRect panel;
+        for (auto* g : dlg_->findChildren<QGroupBox*>()) {
+            groups << g->title();
+            QCOMPARE(g->focusPolicy(), Qt::NoFocus);
+            if (g->title() == "编码") panel = g->geometry();
+        }
+        groups.sort();
+        QCOMPARE(groups, QStringList({"编码", "解码"}));
+
+        // Edges that meet in dialog units meet in pixels: the credit line closes the panel.
+        QCOMPARE(Item(IDC_CREDIT)->geometry().bottom(), panel.bottom());
+        QCOMPARE(Item(IDC_CREDIT)->geometry().left(), panel.left());
+        QVERIFY(dlg_->rect().contains(Item(IDC_DEC_PLAIN)->geometry()));
+
+        // The offscreen screen is 800 x 800: the window fits in height and is centred that way;
+        // it is too wide, so its left edge stays on the screen.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = dlg_->frameGeometry();
+        QVERIFY(frame.width() > area.width() && frame.height() < area.height());
+        QCOMPARE(frame.left(), area.left());
+        QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 2);
+
+        // Resizing moves nothing.
+        const QRect before = Item(IDC_DEC_PLAIN)->geometry();
+        dlg_->resize(dlg_->size() + QSize(120, 80));
+        QCoreApplication::processEvents();
+        QCOMPARE(Item(IDC_DEC_PLAIN)->geometry(), before);
+    }
+
+    void tabVisitsControlsInTemplateOrder() {
+        const QList<int> order = {IDC_ENCRYPT,    IDC_ENC_KEY1,     IDC_ENC_KEY2,   IDC_ENC_PLAIN,
+                                  IDC_ENC_CIPHER, IDC_DEC_COMBINED, IDC_DEC_KEY1,   IDC_DEC_KEY2,
+                                  IDC_DEC_CIPHER, IDC_DECODE_ONE,   IDC_DECODE_TWO, IDC_DEC_PLAIN,
+                                  IDC_CREDIT,     IDC_ENC_COMBINED};
+        for (int id : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), Item(id));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_CREDIT));
+        QCOMPARE(AboutCount(), 2);  // once per arrival on the credit line
+    }
+
+    void typingEncryptsLiveAndButtonCopies() {
+        kalvex::SeedKeyTwoGenerator(7);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_A);
+        const qint64 key1 = Text(IDC_ENC_KEY1).toLongLong();
+        QVERIFY(key1 >= before && key1 <= QDateTime::currentSecsSinceEpoch());
+        const QString line = Text(IDC_ENC_COMBINED);
+        QCOMPARE(line, Text(IDC_ENC_KEY1) + ' ' + Text(IDC_ENC_KEY2) + ' ' + Text(IDC_ENC_CIPHER));
+        QCOMPARE(kalvex::DecryptText(key1, Text(IDC_ENC_KEY2).toLongLong(),
+                                     Text(IDC_ENC_CIPHER).toStdString()),
+                 "a");
+        QCOMPARE(Clipboard(), kSentinel);  // live encryption leaves the clipboard alone
+        QCOMPARE(dlg_->m_encCombined, line);
+
+        Click(IDC_ENCRYPT);
+        QCOMPARE(Clipboard(), Text(IDC_ENC_COMBINED));
+        QVERIFY(Text(IDC_ENC_KEY2) != QString());
+        QVERIFY(!g_liveEncrypt);
+
+        // Deleting everything leaves an empty ciphertext and a line ending after key two.
+        QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_Backspace);
+        QCOMPARE(Text(IDC_ENC_CIPHER), "");
+        QCOMPARE(Text(IDC_ENC_COMBINED), Text(IDC_ENC_KEY1) + ' ' + Text(IDC_ENC_KEY2) + ' ');
+    }
+
+    void encryptThenDecodeTwoRoundTrips() {
+        const QString plain = QStringLiteral("你好, Kalvex\n第二行");
+        Type(Item(IDC_ENC_PLAIN), plain);
+        Click(IDC_ENCRYPT);
+        const QString line = Clipboard();
+        QCOMPARE(line, Text(IDC_ENC_COMBINED));
+
+        Paste(IDC_DEC_COMBINED, line);
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(Text(IDC_DEC_PLAIN), plain);
+        QCOMPARE(Clipboard(), plain);
+        QCOMPARE(Text(IDC_DEC_KEY1), Text(IDC_ENC_KEY1));
+        QCOMPARE(Text(IDC_DEC_KEY2), Text(IDC_ENC_KEY2));
+        QCOMPARE(Text(IDC_DEC_CIPHER), Text(IDC_ENC_CIPHER));
+        QCOMPARE(Text(IDC_DEC_COMBINED), line);
+        QCOMPARE(PromptCount(), 0);
+    }
+
+    void decodeTwoNormalisesTheLine_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("extra blanks") << "  %1   %2  %3  ";
+        QTest::newRow("line breaks") << "%1\n\n%2\r\n\t%3\n";
+        QTest::newRow("text after the ciphertext") << "%1 %2 %3 trailing words";
+    }
+    void decodeTwoNormalisesTheLine() {
+        QFETCH(QString, layout);
+        const auto r = kalvex::EncryptTextWithKeys("secret", 1700000000, 4242);
+        const QString cipher = QString::fromStdString(r.ciphertext);
+        Paste(IDC_DEC_COMBINED, layout.arg("1700000000", "4242", cipher));
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(Text(IDC_DEC_COMBINED), "1700000000 4242 " + cipher);
+        QCOMPARE(Text(IDC_DEC_PLAIN), "secret");
+        QCOMPARE(Clipboard(), "secret");
+    }
+
+    void decodeOneShowsAndCopiesWhatComesOut_data() {
+        QTest::addColumn<QString>("key1");
+        QTest::addColumn<QString>("key2");
+        QTest::addColumn<QString>("cipher");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("combined");
+        QTest::addColumn<QString>("keysShown");
+        // Zero keys make an empty key stream: plain Base64, cut at the first zero byte.
+        QTest::newRow("cut at zero byte") << "0"
+                                          << "0"
+                                          << "YWIAY2Q="
+                                          << "ab"
+                                          << "0 0 YWIAY2Q="
+                                          << "0 0";
+        QTest::newRow("not UTF-8") << "0"
+                                   << "0"
+                                   << "/w==" << QString(QChar(0xFFFD)) << "0 0 /w=="
+                                   << "0 0";
+        QTest::newRow("line breaks kept in the line") << "0"
+                                                      << "0"
+                                                      << "YWJj\nZGVm"
+                                                      << "abcdef"
+                                                      << "0 0 YWJj\nZGVm"
+                                                      << "0 0";
+        QTest::newRow("empty result replaces the clipboard") << "0"
+                                                             << "0"
+                                                             << ""
+                                                             << ""
+                                                             << "0 0 "
+                                                             << "0 0";
+        QTest::newRow("keys in loose form") << "  +0012abc"
+                                            << "-007"
+                                            << ""
+                                            << ""
+                                            << "12 -7 "
+                                            << "12 -7";
+    }
+    void decodeOneShowsAndCopiesWhatComesOut() {
+        QFETCH(QString, key1);
+        QFETCH(QString, key2);
+        QFETCH(QString, cipher);
+        QFETCH(QString, plain);
+        QFETCH(QString, combined);
+        QFETCH(QString, keysShown);
+        Paste(IDC_DEC_KEY1, key1);
+        Paste(IDC_DEC_KEY2, key2);
+        Paste(IDC_DEC_CIPHER, cipher);
+        Click(IDC_DECODE_ONE);
+        QCOMPARE(Text(IDC_DEC_PLAIN), plain);
+        QCOMPARE(Clipboard(), plain);
+        QCOMPARE(Text(IDC_DEC_COMBINED), combined);
+        QCOMPARE(Text(IDC_DEC_KEY1) + ' ' + Text(IDC_DEC_KEY2), keysShown);
+        QCOMPARE(PromptCount(), 0);
+    }
+
+    void decodeOneWithWrongKeysStillCopies() {
+        const auto r = kalvex::EncryptTextWithKeys("hello world", 1700000000, 1234);
+        Paste(IDC_DEC_KEY1, "1700000001");
+        Paste(IDC_DEC_KEY2, "1234");
+        Paste(IDC_DEC_CIPHER, QString::fromStdString(r.ciphertext));
+        Click(IDC_DECODE_ONE);
+        QVERIFY(Text(IDC_DEC_PLAIN) != "hello world");
+        QCOMPARE(Clipboard(), Text(IDC_DEC_PLAIN));
+    }
+
+    void badKeyDuringLiveEncryptionPromptsOnceAndKeepsLaterFields() {
+        Paste(IDC_DEC_KEY1, "12");
+        Click(IDC_DECODE_ONE);  // 12 is now the last valid value
+        Paste(IDC_DEC_KEY1, "abc");
+        Paste(IDC_DEC_COMBINED, "typed since");
+        QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_X);
+
+        QCOMPARE(PromptCount(), 1);
+        QCOMPARE(messages_.back().owner, dlg_.get());
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_DEC_KEY1));
+        QVERIFY(Text(IDC_ENC_CIPHER) != "");  // encryption ran all the same
+        QCOMPARE(Text(IDC_DEC_KEY1), "12");   // failed field back to its last number
+        QCOMPARE(dlg_->m_decKey1, 12);
+        QCOMPARE(Text(IDC_DEC_COMBINED), "typed since");  // later field not overwritten
+        QCOMPARE(dlg_->m_decCombined, "typed since");
+
+        QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_Y);
+        QCOMPARE(PromptCount(), 1);
+    }
+
+    void badKeyDuringDecodeTwoParsesTheLineInTheField() {
+        const auto r = kalvex::EncryptTextWithKeys("fresh", 1700000000, 99);
+        Paste(IDC_DEC_KEY2, " ");
+        Paste(IDC_DEC_COMBINED, "1700000000 99 " + QString::fromStdString(r.ciphertext));
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(PromptCount(), 1);
+        QCOMPARE(Text(IDC_DEC_PLAIN), "fresh");
+        QCOMPARE(Text(IDC_DEC_KEY2), "99");
+        QCOMPARE(Clipboard(), "fresh");
+    }
+
+    void longPlaintextKeepsCaretAndUndo() {
+        auto* plain = qobject_cast<QPlainTextEdit*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        Type(plain, QString(300, u'a'));
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(10);
+        plain->setTextCursor(cursor);
+        QTest::keyClick(plain, Qt::Key_B);
+        QTest::keyClick(plain, Qt::Key_C);
+        QCOMPARE(plain->textCursor().position(), 12);
+        QCOMPARE(plain->toPlainText().mid(9, 4), "abca");
+        QVERIFY(plain->document()->isUndoAvailable());
+        QCOMPARE(plain->toPlainText(), dlg_->m_encPlain);
+    }
+
+    void writeExchangeDoesNotRestartLiveEncryption() {
+        dlg_->m_encPlain = "set by the program";
+        dlg_->UpdateData(false);
+        QCOMPARE(Text(IDC_ENC_PLAIN), "set by the program");
+        QCOMPARE(Text(IDC_ENC_CIPHER), "");
+    }
+
+    void aboutShowsOncePerArrivalOnTheCreditLine() {
+        Item(IDC_DEC_PLAIN)->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(AboutCount(), 0);
+        // A real box this time. When it closes, the desktop activates the dialog again, which
+        // hands the focus back to the credit line.
+        kdlg::SetMessageResponder([this](const kdlg::MessageRequest& r) {
+            messages_.push_back(r);
+            if (messages_.size() > 3) return;  // a box that comes back by itself: stop the loop
+            kdlg::ExecMessageBox(r, [] {});
+            r.owner->activateWindow();
+        });
+        QTest::keyClick(Item(IDC_DEC_PLAIN), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::activeWindow(), dlg_.get());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_CREDIT));
+        QCOMPARE(AboutCount(), 1);
+        const kdlg::MessageRequest& about = messages_.back();
+        QCOMPARE(about.text, "Zedra编码\u3000可视化版本 v1.0\u3000@Kalvex");
+        QCOMPARE(about.icon, kdlg::MessageIcon::None);
+        QCOMPARE(about.owner, dlg_.get());
+
+        QTest::mouseClick(Item(IDC_DEC_KEY1), Qt::LeftButton);
+        QTest::mouseClick(Item(IDC_CREDIT), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), dlg_.get());
+        QCoreApplication::processEvents();
+        QCOMPARE(AboutCount(), 2);
+    }
+
+    void enterAndEscape() {
+        // Enter belongs to multi-line fields, read-only or not.
+        QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_Return);
+        QCOMPARE(Text(IDC_ENC_PLAIN), "\n");
+        QTest::keyClick(Item(IDC_ENC_COMBINED), Qt::Key_Return);
+        QVERIFY(dlg_->isVisible());
+
+        // In a single-line field it is OK: not while a field fails, which gets the focus.
+        auto* key = qobject_cast<QLineEdit*>(Item(IDC_DEC_KEY2));
+        Paste(IDC_DEC_KEY2, "no number");
+        QTest::keyClick(Item(IDC_DEC_KEY1), Qt::Key_Return);
+        QVERIFY(dlg_->isVisible());
+        QCOMPARE(PromptCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), key);
+        QCOMPARE(key->selectedText(), "no number");
+
+        Paste(IDC_DEC_KEY2, "8");
+        QTest::keyClick(key, Qt::Key_Return);
+        QVERIFY(!dlg_->isVisible());
+        QCOMPARE(dlg_->result(), QDialog::Accepted);
+        QCOMPARE(dlg_->m_decKey2, 8);
+    }
+
+    void escapeClosesWithoutExchange() {
+        Paste(IDC_DEC_CIPHER, "not read");
+        QTest::keyClick(Item(IDC_DEC_CIPHER), Qt::Key_Escape);
+        QVERIFY(!dlg_->isVisible());
+        QCOMPARE(dlg_->result(), QDialog::Rejected);
+        QCOMPARE(dlg_->m_decCipher, "");
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kalvex::BuildKeyAlphabet();
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "window_test.moc"
