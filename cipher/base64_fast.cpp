@@ -20,6 +20,9 @@ std::size_t NoSkipValid(const unsigned char*, std::size_t) { return 0; }
 
 Kernels KernelsFor(SimdLevel level) {
     switch (level) {
+        case SimdLevel::kAvx512Vbmi:
+            return {detail::EncodeBlocksAvx512Vbmi, detail::DecodeBlocksAvx512Vbmi,
+                    detail::SkipValidAvx2};
         case SimdLevel::kAvx2:
             return {detail::EncodeBlocksAvx2, detail::DecodeBlocksAvx2, detail::SkipValidAvx2};
         case SimdLevel::kSsse3:

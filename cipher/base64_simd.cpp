@@ -290,7 +290,105 @@ __attribute__((target("avx2"))) std::size_t SkipValidAvx2(const unsigned char* i
 #undef KALVEX_ENCODE_SHUFFLE
 #undef KALVEX_DECODE_PACK
 
+// ---- AVX-512 VBMI: byte permutes across the whole register take the place of the per-lane
+// shuffles, and a 64-entry permute is the whole alphabet lookup. ----
+
+namespace {
+
+using Table64 = std::array<std::uint8_t, 64>;
+
+// Input bytes b0 b1 b2 of group k to 32-bit word k as b1 b0 b2 b1, as in the narrower kernels.
+constexpr Table64 kSpreadGroups = [] {
+    Table64 t{};
+    for (int k = 0; k < 16; ++k) {
+        t[4 * k] = static_cast<std::uint8_t>(3 * k + 1);
+        t[4 * k + 1] = static_cast<std::uint8_t>(3 * k);
+        t[4 * k + 2] = static_cast<std::uint8_t>(3 * k + 2);
+        t[4 * k + 3] = static_cast<std::uint8_t>(3 * k + 1);
+    }
+    return t;
+}();
+
+// Bit offsets of the fields a, b, c, d within each 32-bit word b1 b0 b2 b1 (two words per
+// 64-bit lane); the two bits above each field are left over and ignored by the alphabet permute.
+constexpr std::uint64_t kFieldShifts = 0x3036242A1016040AULL;
+
+constexpr Table64 kAlphabet64 = [] {
+    Table64 t{};
+    for (int v = 0; v < 64; ++v) {
+        t[v] = static_cast<std::uint8_t>(kBase64Alphabet[v]);
+    }
+    return t;
+}();
+
+// Value of each 7-bit character, 0x80 for anything outside the alphabet.
+constexpr std::array<std::uint8_t, 128> kValue128 = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (int c = 0; c < 128; ++c) {
+        t[c] = kBase64DecodeTable[c] < 64 ? kBase64DecodeTable[c] : 0x80;
+    }
+    return t;
+}();
+
+// Bytes of the 24-bit groups (one per 32-bit word, least significant first) in output order.
+constexpr Table64 kGatherGroups = [] {
+    Table64 t{};
+    for (int k = 0; k < 16; ++k) {
+        for (int r = 0; r < 3; ++r) {
+            t[3 * k + r] = static_cast<std::uint8_t>(4 * k + 2 - r);
+        }
+    }
+    return t;
+}();
+
+#define KALVEX_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+KALVEX_AVX512_TARGET __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
+
+}  // namespace
+
+KALVEX_AVX512_TARGET std::size_t EncodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n,
+                                                        char* out) {
+    const __m512i spread = Load64(kSpreadGroups.data());
+    const __m512i shifts = _mm512_set1_epi64(static_cast<long long>(kFieldShifts));
+    const __m512i alphabet = Load64(kAlphabet64.data());
+    std::size_t i = 0;
+    // Each load reads 64 bytes for the 48 it uses.
+    for (; n - i >= 64; i += 48, out += 64) {
+        const __m512i v = _mm512_permutexvar_epi8(spread, Load64(in + i));
+        const __m512i fields = _mm512_multishift_epi64_epi8(shifts, v);
+        _mm512_storeu_si512(out, _mm512_permutexvar_epi8(fields, alphabet));
+    }
+    return i + EncodeBlocksAvx2(in + i, n - i, out);
+}
+
+KALVEX_AVX512_TARGET std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n,
+                                                        unsigned char* out) {
+    const __m512i valueLo = Load64(kValue128.data());
+    const __m512i valueHi = Load64(kValue128.data() + 64);
+    const __m512i gather = Load64(kGatherGroups.data());
+    const __mmask64 kept = (std::uint64_t{1} << 48) - 1;
+    std::size_t i = 0;
+    for (; n - i >= 64; i += 64, out += 48) {
+        const __m512i v = Load64(in + i);
+        const __m512i values = _mm512_permutex2var_epi8(valueLo, v, valueHi);
+        // The lookup sees only 7 bits, so a byte with the top bit set is caught on its own.
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, v)) != 0) {
+            break;
+        }
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out, kept, _mm512_permutexvar_epi8(gather, groups));
+    }
+    return i + DecodeBlocksAvx2(in + i, n - i, out);
+}
+
+#undef KALVEX_AVX512_TARGET
+
 #else  // no x86 kernels: BestSimdLevel() is always kScalar, so these are never called
+
+std::size_t EncodeBlocksAvx512Vbmi(const unsigned char*, std::size_t, char*) { return 0; }
+std::size_t DecodeBlocksAvx512Vbmi(const unsigned char*, std::size_t, unsigned char*) { return 0; }
 
 std::size_t EncodeBlocksAvx2(const unsigned char*, std::size_t, char*) { return 0; }
 std::size_t EncodeBlocksSsse3(const unsigned char*, std::size_t, char*) { return 0; }

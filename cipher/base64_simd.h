@@ -7,12 +7,14 @@
 
 namespace kalvex::detail {
 
-// Encode blocks of 24 (12) input bytes into 32 (16) characters.
+// Encode blocks of 48 (24, 12) input bytes into 64 (32, 16) characters.
+std::size_t EncodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n, char* out);
 std::size_t EncodeBlocksAvx2(const unsigned char* in, std::size_t n, char* out);
 std::size_t EncodeBlocksSsse3(const unsigned char* in, std::size_t n, char* out);
 
-// Decode blocks of 32 (16) alphabet characters into 24 (12) bytes, stopping at the first block
-// that holds any other byte. May write up to 8 (4) scratch bytes past the decoded ones.
+// Decode blocks of 64 (32, 16) alphabet characters into 48 (24, 12) bytes, stopping at the first
+// block that holds any other byte. May write up to 8 scratch bytes past the decoded ones.
+std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n, unsigned char* out);
 std::size_t DecodeBlocksAvx2(const unsigned char* in, std::size_t n, unsigned char* out);
 std::size_t DecodeBlocksSsse3(const unsigned char* in, std::size_t n, unsigned char* out);
 

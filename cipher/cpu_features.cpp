@@ -10,6 +10,8 @@ const char* SimdLevelName(SimdLevel level) {
             return "ssse3";
         case SimdLevel::kAvx2:
             return "avx2";
+        case SimdLevel::kAvx512Vbmi:
+            return "avx512vbmi";
     }
     return "unknown";
 }
@@ -18,6 +20,10 @@ SimdLevel BestSimdLevel() {
     static const SimdLevel best = [] {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vbmi")) {
+            return SimdLevel::kAvx512Vbmi;
+        }
         if (__builtin_cpu_supports("avx2")) {
             return SimdLevel::kAvx2;
         }

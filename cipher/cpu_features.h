@@ -6,7 +6,7 @@
 namespace kalvex {
 
 // Ordered from slowest to fastest; each level implies the ones below it.
-enum class SimdLevel { kScalar = 0, kSsse3 = 1, kAvx2 = 2 };
+enum class SimdLevel { kScalar = 0, kSsse3 = 1, kAvx2 = 2, kAvx512Vbmi = 3 };
 
 const char* SimdLevelName(SimdLevel level);
 
