@@ -2,11 +2,11 @@
 # Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input, and
 # kalvex-cli's peak memory. Runs alternate between the two programs; each figure is the median.
 # Prints Markdown table rows: | area | measure | kalvex | reference | ratio | target | met |
-# Usage: scripts/bench-cli.sh [kalvex-cli] [runs]
+# Usage: scripts/bench-cli.sh [kalvex-cli] [runs]   (runs: at least 7, default 9)
 set -euo pipefail
 
 cli=${1:-build-bench/cli/kalvex-cli}
-runs=${2:-7}
+runs=${2:-9}
 k1=1700000000
 k2=12345
 
@@ -16,14 +16,27 @@ head -c 64M /dev/urandom >"$work/plain"
 base64 -w0 <"$work/plain" >"$work/line.b64"
 base64 -w76 <"$work/plain" >"$work/wrapped.b64"
 
-# Wall-clock microseconds of one run, stdin from $1, stdout to /dev/null.
+# CPU time (user + system) of the finished children listed by `times` in file $1, in microseconds.
+children_cpu_us() {
+    awk 'END {
+        total = 0
+        for (i = 1; i <= 2; i++) { split($i, ms, /[ms]/); total += ms[1] * 60 + ms[2] }
+        printf "%d\n", total * 1e6
+    }' "$1"
+}
+
+# One run, stdin from $1, stdout to /dev/null: "wall-us cpu-us".
 run_us() {
-    local input=$1 start end
+    local input=$1 start end cpu0 cpu1
     shift
+    times >"$work/times0"  # in this shell: a subshell would only see its own children
     start=$EPOCHREALTIME
     "$@" <"$input" >/dev/null
     end=$EPOCHREALTIME
-    echo $(((${end/./} - ${start/./})))
+    times >"$work/times1"
+    cpu0=$(children_cpu_us "$work/times0")
+    cpu1=$(children_cpu_us "$work/times1")
+    echo "$((${end/./} - ${start/./})) $((cpu1 - cpu0))"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
@@ -35,21 +48,28 @@ compare() {
     local ours=() theirs=()
     while [ "$1" != -- ]; do ours+=("$1"); shift; done
     shift
-    local ours_us=() theirs_us=() i
+    local ours_wall=() theirs_wall=() ours_cpu=() theirs_cpu=() i r
     "${ours[@]}" <"$input" >/dev/null  # warm the page cache and the binaries
     "$@" <"$input" >/dev/null
     for ((i = 0; i < runs; i++)); do
-        ours_us+=("$(run_us "$input" "${ours[@]}")")
-        theirs_us+=("$(run_us "$input" "$@")")
+        read -r -a r <<<"$(run_us "$input" "${ours[@]}")"
+        ours_wall+=("${r[0]}")
+        ours_cpu+=("${r[1]}")
+        read -r -a r <<<"$(run_us "$input" "$@")"
+        theirs_wall+=("${r[0]}")
+        theirs_cpu+=("${r[1]}")
     done
-    local a b
-    a=$(median "${ours_us[@]}")
-    b=$(median "${theirs_us[@]}")
-    awk -v label="$label" -v a="$a" -v b="$b" -v target="$target" -v ref="$*" 'BEGIN {
+    awk -v label="$label" -v a="$(median "${ours_wall[@]}")" -v b="$(median "${theirs_wall[@]}")" \
+        -v ca="$(median "${ours_cpu[@]}")" -v cb="$(median "${theirs_cpu[@]}")" \
+        -v target="$target" -v ref="$*" 'BEGIN {
         ratio = b / a
         met = target == "" ? "-" : (ratio >= target ? "yes" : "NO")
         printf "| cli | %s | %.1f ms | `%s` %.1f ms | %.2fx | %s | %s |\n", label, a / 1000, ref,
                b / 1000, ratio, target == "" ? "-" : ">= " target "x", met
+        # CPU time (user + system) is less disturbed by other load on the machine.
+        if (ca > 0)
+            printf "| cli | %s, CPU time | %.1f ms | `%s` %.1f ms | %.2fx | - | - |\n", label,
+                   ca / 1000, ref, cb / 1000, cb / ca
     }'
 }
 
@@ -59,6 +79,8 @@ peak_kib() {
     /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1
 }
 
+# For scale: reading the file and nothing else.
+compare "cat (read only), 64 MiB" "$work/plain" "" -- cat -- base64 -w0
 compare "encrypt --keys, 64 MiB" "$work/plain" 2.5 -- "$cli" encrypt --keys $k1 $k2 -- base64 -w0
 compare "decrypt --keys, 64 MiB as one line" "$work/line.b64" 4 -- \
     "$cli" decrypt --keys $k1 $k2 -- base64 -d
