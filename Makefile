@@ -43,7 +43,12 @@ bench:
 	scripts/bench.sh build-bench
 
 run: build
-	$(BUILD)/cli/kalvex-cli --help
+	$(BUILD)/app/kalvex
+
+# The window under Xvfb with a short text typed in, saved to docs/screenshot.png.
+screenshot: build
+	scripts/install-deps.sh screenshot
+	scripts/screenshot.sh $(BUILD) docs/screenshot.png
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

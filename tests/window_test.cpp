@@ -153,9 +153,14 @@ class WindowTest : public QObject {
                                   IDC_ENC_CIPHER, IDC_DEC_COMBINED, IDC_DEC_KEY1,   IDC_DEC_KEY2,
                                   IDC_DEC_CIPHER, IDC_DECODE_ONE,   IDC_DECODE_TWO, IDC_DEC_PLAIN,
                                   IDC_CREDIT,     IDC_ENC_COMBINED};
+        for (auto* button : dlg_->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
         for (int id : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), Item(id));
+            // A button is the default only while it has the focus: Enter elsewhere means OK.
+            for (auto* button : dlg_->findChildren<QPushButton*>()) {
+                QCOMPARE(button->isDefault(), button == Item(id));
+            }
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), Item(IDC_CREDIT));

@@ -57,6 +57,20 @@ class FocusNotifier : public QObject {
     NotifyFn notify_;
 };
 
+// A push button is the default button only while it has the focus. Qt hands the default back to
+// the last button that had it when the focus moves on to a field, where Enter must mean OK.
+class PushButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QPushButton::focusOutEvent(event);
+        if (event->reason() == Qt::PopupFocusReason) return;
+        for (auto* button : window()->findChildren<QPushButton*>()) button->setDefault(false);
+    }
+};
+
 }  // namespace
 
 MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
@@ -84,7 +98,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnit
             widget = CreateEdit(control, parent);
             break;
         case ControlKind::Button:
-            widget = new QPushButton(text, parent);
+            widget = new PushButton(text, parent);
             break;
         case ControlKind::Label: {
             auto* label = new QLabel(text, parent);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <stdexcept>
@@ -161,6 +162,14 @@ void CDialogEx::keyPressEvent(QKeyEvent* event) {
 }
 
 void CDialogEx::reject() { OnCancel(); }
+
+void CDialogEx::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Showing a QDialog makes its first push button the default; no button is one until it
+    // takes the focus.
+    if (!visible || qobject_cast<QPushButton*>(focusWidget())) return;
+    for (auto* button : findChildren<QPushButton*>()) button->setDefault(false);
+}
 
 void CDialogEx::Notify(Notification code, int controlId) {
     // Text set and focus moved by an exchange are the program's own doing, not the user's.

@@ -66,6 +66,7 @@ class CDialogEx : public QDialog {
 
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
+    void setVisible(bool visible) override;
 
   private:
     void Notify(Notification code, int controlId);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Opens the window on a virtual X server, types a short text into the plaintext field and saves
+# a picture of the window.   Usage: scripts/screenshot.sh [build-dir] [output.png]
+set -euo pipefail
+build=${1:-build}
+out=${2:-docs/screenshot.png}
+exe="$build/app/kalvex"
+[ -x "$exe" ] || { echo "screenshot: $exe not built" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number and reports it once the server is ready.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$tmp/display")"
+
+start=$(date +%s%N)
+QT_QPA_PLATFORM=xcb "$exe" 2>"$tmp/app.log" &
+app_pid=$!
+wid=$(xdotool search --sync --onlyvisible --pid "$app_pid" | head -n1)
+shown=$(date +%s%N)
+echo "screenshot: window shown $(( (shown - start) / 1000000 )) ms after start" >&2
+
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+# Initial focus is on the encoder's combined line; the plaintext field is four tab stops on.
+xdotool key --delay 50 Tab Tab Tab Tab
+xdotool type --delay 60 "Hello, Kalvex! 你好"
+sleep 0.5
+
+mkdir -p "$(dirname "$out")"
+import -window "$wid" "$out"
+echo "screenshot: wrote $out" >&2
