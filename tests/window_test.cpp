@@ -72,6 +72,7 @@ class WindowTest : public QObject {
 
     void opensWithTemplateControlsAndValues() {
         QCOMPARE(dlg_->windowTitle(), "Zedra编码");
+        QVERIFY(!dlg_->windowIcon().pixmap(32).isNull());
         QCOMPARE(QApplication::focusWidget(), Item(IDC_ENC_COMBINED));
         const auto flags = dlg_->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
