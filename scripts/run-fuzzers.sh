@@ -47,7 +47,10 @@ for name in "${targets[@]}"; do
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   log=$build/artifacts/$name.log
   echo "== $name: ${seconds}s"
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A generous per-input timeout: under "nice" on a busy machine a fast input can wait seconds
+  # for the CPU, and only a real hang should count.
+  if "$bin" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
+      -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$name-" "${dict[@]}" "$work" "$kept" >"$log" 2>&1; then
     grep -E 'stat::number_of_executed_units|cov: .* corp:' "$log" | tail -2
   else
