@@ -1,13 +1,15 @@
 // kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
 // input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
-// input writes nothing to standard output, and a combined line that encrypt prints decrypts back
-// to the text it was given.
+// input writes nothing to standard output, a combined line that encrypt prints decrypts back
+// to the text it was given, and decrypting standard input piece by piece matches the core.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cipher/base64.h"
+#include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
@@ -63,6 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // String streams cannot fail, so only running out of memory could give 1.
     FUZZ_CHECK(run.status != 1);
+
+    // Both ways of decrypting standard input, read in small pieces, against the core on the whole.
+    const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead);
+    FUZZ_CHECK(withKeys.status == 0);
+    FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
+    FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
+    const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead);
+    const kalvex::CombinedLine line = kalvex::ParseCombinedLine(stdinBytes);
+    if (line.fieldsRead < 2) {
+        FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());
+    } else {
+        FUZZ_CHECK(fromLine.status == 0);
+        FUZZ_CHECK(fromLine.out == kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext));
+    }
 
     const bool printedHelp = run.out.starts_with("Usage: ");
     if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
