@@ -35,7 +35,7 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     return edit;
 }
 
-// Windows-style focus-in notifications: only moves inside the window count. The window getting
+// Focus-in notifications count only moves inside the window. The window getting
 // activated again (after a message box closes, or on return from another program) hands the
 // focus back to the widget that had it; that is not the user moving to the control.
 class FocusNotifier : public QObject {
