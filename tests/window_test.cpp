@@ -73,6 +73,7 @@ class WindowTest : public QObject {
     void opensWithTemplateControlsAndValues() {
         QCOMPARE(dlg_->windowTitle(), "Zedra编码");
         QVERIFY(!dlg_->windowIcon().pixmap(32).isNull());
+        QCOMPARE(dlg_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 26);
         QCOMPARE(QApplication::focusWidget(), Item(IDC_ENC_COMBINED));
         const auto flags = dlg_->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -397,9 +398,21 @@ class WindowTest : public QObject {
         QCOMPARE(dlg_->m_decKey2, 8);
     }
 
-    void escapeClosesWithoutExchange() {
+    void escapeAndCloseBoxCloseWithoutExchange_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("escape") << false;
+        QTest::newRow("close box") << true;
+    }
+    void escapeAndCloseBoxCloseWithoutExchange() {
+        QFETCH(bool, closeBox);
         Paste(IDC_DEC_CIPHER, "not read");
-        QTest::keyClick(Item(IDC_DEC_CIPHER), Qt::Key_Escape);
+        Paste(IDC_DEC_KEY1, "no number either");
+        if (closeBox) {
+            dlg_->close();
+        } else {
+            QTest::keyClick(Item(IDC_DEC_CIPHER), Qt::Key_Escape);
+        }
+        QCOMPARE(PromptCount(), 0);
         QVERIFY(!dlg_->isVisible());
         QCOMPARE(dlg_->result(), QDialog::Rejected);
         QCOMPARE(dlg_->m_decCipher, "");
