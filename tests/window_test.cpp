@@ -1,7 +1,6 @@
 // The main window driven as a user would: keys, clicks, the clipboard and message boxes.
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -171,10 +171,11 @@ class WindowTest : public QObject {
 
     void typingEncryptsLiveAndButtonCopies() {
         kalvex::SeedKeyTwoGenerator(7);
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        // The same clock as the cipher: time() may run a tick behind QDateTime's.
+        const qint64 before = std::time(nullptr);
         QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_A);
         const qint64 key1 = Text(IDC_ENC_KEY1).toLongLong();
-        QVERIFY(key1 >= before && key1 <= QDateTime::currentSecsSinceEpoch());
+        QVERIFY2(key1 >= before && key1 <= std::time(nullptr), qPrintable(Text(IDC_ENC_KEY1)));
         const QString line = Text(IDC_ENC_COMBINED);
         QCOMPARE(line, Text(IDC_ENC_KEY1) + ' ' + Text(IDC_ENC_KEY2) + ' ' + Text(IDC_ENC_CIPHER));
         QCOMPARE(kalvex::DecryptText(key1, Text(IDC_ENC_KEY2).toLongLong(),
