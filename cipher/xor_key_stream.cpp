@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cipher/cipher.h"
+#include "cipher/cpu_features.h"
 
 namespace kalvex {
 namespace {
@@ -12,16 +13,12 @@ constexpr std::size_t kBlock = 64;
 // Key streams are at most 11 bytes; longer ones take the byte loop.
 constexpr std::size_t kMaxPatternStream = 16;
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KALVEX_XOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KALVEX_XOR_CLONES
-#endif
-
 // XORs `blocks` 64-byte blocks of `p` with `pattern`, which repeats every `period` bytes (a
-// multiple of 64) and is read from `at` on. Returns where the pattern stops.
-KALVEX_XOR_CLONES std::size_t XorBlocks(char* p, std::size_t blocks, const unsigned char* pattern,
-                                        std::size_t period, std::size_t at) {
+// multiple of 64) and is read from `at` on. Returns where the pattern stops. The compiler turns
+// the word loop into vector instructions of whatever width the caller's target allows.
+[[gnu::always_inline]] inline std::size_t XorBlocksBody(char* p, std::size_t blocks,
+                                                        const unsigned char* pattern,
+                                                        std::size_t period, std::size_t at) {
     for (; blocks > 0; --blocks, p += kBlock) {
         for (std::size_t w = 0; w < kBlock; w += 8) {
             std::uint64_t word;
@@ -37,6 +34,30 @@ KALVEX_XOR_CLONES std::size_t XorBlocks(char* p, std::size_t blocks, const unsig
         }
     }
     return at;
+}
+
+std::size_t XorBlocksPortable(char* p, std::size_t blocks, const unsigned char* pattern,
+                              std::size_t period, std::size_t at) {
+    return XorBlocksBody(p, blocks, pattern, period, at);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) std::size_t XorBlocksAvx2(char* p, std::size_t blocks,
+                                                          const unsigned char* pattern,
+                                                          std::size_t period, std::size_t at) {
+    return XorBlocksBody(p, blocks, pattern, period, at);
+}
+#endif
+
+// Chosen with the Base64 kernels, so that one cap on the vector level governs the whole cipher.
+std::size_t XorBlocks(char* p, std::size_t blocks, const unsigned char* pattern, std::size_t period,
+                      std::size_t at) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (BestSimdLevel() >= SimdLevel::kAvx2) {
+        return XorBlocksAvx2(p, blocks, pattern, period, at);
+    }
+#endif
+    return XorBlocksPortable(p, blocks, pattern, period, at);
 }
 
 }  // namespace

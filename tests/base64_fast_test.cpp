@@ -166,5 +166,30 @@ TEST_P(Base64Fast, DecodesWrappedTextAndPaddingInTheMiddle) {
     }
 }
 
+// The environment cap may only lower the detected level: raising it would run kernels the CPU
+// lacks.
+TEST(SimdLevelCap, LowersToANamedLevelAndNeverRaises) {
+    struct Case {
+        SimdLevel detected;
+        const char* cap;
+        SimdLevel expected;
+    };
+    const Case cases[] = {
+        {SimdLevel::kAvx2, nullptr, SimdLevel::kAvx2},
+        {SimdLevel::kAvx2, "scalar", SimdLevel::kScalar},
+        {SimdLevel::kAvx512Vbmi, "ssse3", SimdLevel::kSsse3},
+        {SimdLevel::kAvx2, "avx2", SimdLevel::kAvx2},
+        {SimdLevel::kSsse3, "avx2", SimdLevel::kSsse3},
+        {SimdLevel::kScalar, "avx512vbmi", SimdLevel::kScalar},
+        {SimdLevel::kAvx2, "", SimdLevel::kAvx2},
+        {SimdLevel::kAvx2, "SCALAR", SimdLevel::kAvx2},
+        {SimdLevel::kAvx2, "sse2", SimdLevel::kAvx2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CapSimdLevel(c.detected, c.cap), c.expected)
+            << SimdLevelName(c.detected) << " capped by " << (c.cap ? c.cap : "(unset)");
+    }
+}
+
 }  // namespace
 }  // namespace kalvex
