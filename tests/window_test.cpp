@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dlg/long_line_view.h"
 #include "app/dlg/message_box.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
@@ -86,20 +87,20 @@ class WindowTest : public QObject {
             bool readOnly;
         };
         const Field fields[] = {
-            {IDC_ENC_COMBINED, "QPlainTextEdit", "", true},
+            {IDC_ENC_COMBINED, "kdlg::LongLineView", "", true},
             {IDC_ENCRYPT, "QPushButton", "加密＆复制到剪贴板", false},
             {IDC_ENC_KEY1, "QLineEdit", "0", true},
             {IDC_ENC_KEY2, "QLineEdit", "0", true},
             {IDC_ENC_PLAIN, "QPlainTextEdit", "", false},
-            {IDC_ENC_CIPHER, "QPlainTextEdit", "", true},
+            {IDC_ENC_CIPHER, "kdlg::LongLineView", "", true},
             {IDC_CREDIT, "QLineEdit", CKalvexDlg::CreditText(), true},
-            {IDC_DEC_COMBINED, "QPlainTextEdit", "", false},
+            {IDC_DEC_COMBINED, "kdlg::LongLineView", "", false},
             {IDC_DEC_KEY1, "QLineEdit", "0", false},
             {IDC_DEC_KEY2, "QLineEdit", "0", false},
-            {IDC_DEC_CIPHER, "QPlainTextEdit", "", false},
+            {IDC_DEC_CIPHER, "kdlg::LongLineView", "", false},
             {IDC_DECODE_ONE, "QPushButton", "解码【一】＆复制到剪贴板", false},
             {IDC_DECODE_TWO, "QPushButton", "解码【二】＆复制到剪贴板", false},
-            {IDC_DEC_PLAIN, "QPlainTextEdit", "", true},
+            {IDC_DEC_PLAIN, "kdlg::LongLineView", "", true},
         };
         for (const Field& f : fields) {
             QWidget* w = Item(f.id);
@@ -111,6 +112,13 @@ class WindowTest : public QObject {
                 QCOMPARE(edit->isReadOnly(), f.readOnly);
                 QCOMPARE(edit->wordWrapMode(), QTextOption::WrapAnywhere);
                 QVERIFY(edit->tabChangesFocus());
+            }
+            if (auto* view = qobject_cast<kdlg::LongLineView*>(w)) {
+                QCOMPARE(view->isReadOnly(), f.readOnly);
+                QCOMPARE(view->wordWrapMode(), QTextOption::WrapAnywhere);
+                QVERIFY(view->tabChangesFocus());
+                QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+                QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             }
         }
         QCOMPARE(qobject_cast<QLineEdit*>(Item(IDC_CREDIT))->alignment(), Qt::AlignCenter);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/dlg/long_line_view.h"
+
 namespace kdlg {
 namespace {
 
@@ -20,6 +22,12 @@ bool Has(const ControlTemplate& control, std::uint32_t style) {
 
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     const bool readOnly = Has(control, kalvex::res::kReadOnly);
+    if (Has(control, kalvex::res::kMultiLine) && Has(control, kalvex::res::kLongText)) {
+        auto* view = new LongLineView(parent);
+        view->setReadOnly(readOnly);
+        view->setText(QString::fromUtf8(control.text));
+        return view;
+    }
     if (Has(control, kalvex::res::kMultiLine)) {
         auto* edit = new MultiLineEdit(parent);
         edit->setReadOnly(readOnly);
@@ -79,6 +87,19 @@ MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // Connected first, so the cache is stale before anyone else hears of the change.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        m_textValid = false;
+        m_text.clear();
+    });
+}
+
+const QString& MultiLineEdit::Text() const {
+    if (!m_textValid) {
+        m_text = toPlainText();
+        m_textValid = true;
+    }
+    return m_text;
 }
 
 void MultiLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -127,6 +148,8 @@ bool IsTabStop(const ControlTemplate& control) {
 
 QString ControlText(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    if (auto* view = qobject_cast<const LongLineView*>(control)) return view->text();
+    if (auto* edit = dynamic_cast<const MultiLineEdit*>(control)) return edit->Text();
     if (auto* edit = qobject_cast<const QPlainTextEdit*>(control)) return edit->toPlainText();
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
     if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
@@ -137,6 +160,8 @@ QString ControlText(const QWidget* control) {
 void SetControlText(QWidget* control, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(text);
+    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
+        view->setText(text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
         edit->setPlainText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -152,6 +177,8 @@ void FocusAndSelectAll(QWidget* control) {
     control->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->selectAll();
+    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
+        view->selectAll();
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
         edit->selectAll();
     }
@@ -163,6 +190,9 @@ void ConnectNotifications(QWidget* control, NotifyFn notify) {
                          [notify] { notify(Notification::Clicked); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [notify] { notify(Notification::Change); });
+    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
+        QObject::connect(view, &LongLineView::textChanged, view,
                          [notify] { notify(Notification::Change); });
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit,

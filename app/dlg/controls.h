@@ -18,14 +18,23 @@ enum class Notification {
     SetFocus,  // the focus moved to the control within its window
 };
 
-// Multi-line edit field: wraps anywhere (a Base64 run has no word breaks), scrolls vertically
-// only, moves the focus on Tab and keeps Enter for itself, read-only or not.
+// Multi-line edit field for typed text: wraps anywhere (a Base64 run has no word breaks),
+// scrolls vertically only, moves the focus on Tab and keeps Enter for itself, read-only or not.
+// Fields the program fills with long texts are LongLineViews instead.
 class MultiLineEdit : public QPlainTextEdit {
   public:
     explicit MultiLineEdit(QWidget* parent = nullptr);
 
+    // The whole text, kept until the next change: every exchange reads it, and building it
+    // anew from the document costs a pass over a text of any length.
+    const QString& Text() const;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    mutable QString m_text;
+    mutable bool m_textValid = false;
 };
 
 QWidget* CreateControl(const kalvex::res::ControlTemplate& control, QWidget* parent,
