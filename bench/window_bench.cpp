@@ -1,0 +1,174 @@
+// Window timings on the offscreen platform: start-up to the window shown, a key press in the
+// plaintext field to the end of the repaint of every field, and the two decode buttons on a long
+// text. Prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
+//   Usage: kalvex_window_bench [--max-mib N]   (sizes above N MiB are skipped; default 16)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/kalvex_dlg.h"
+#include "cipher/cipher.h"
+#include "cipher/key_stream.h"
+#include "res/resource.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Prose as people paste it: Chinese and ASCII sentences, with a line break every few of them.
+QString Prose(qsizetype utf8Bytes) {
+    static const char16_t* const kSentences[] = {
+        u"今天的天气很好，我们一起去公园散步吧。",
+        u"The quick brown fox jumps over the lazy dog. ",
+        u"请把这段文字加密以后再发给我，谢谢！",
+        u"Meeting moved to 3 pm; bring the draft (v2) and 10 copies. ",
+        u"中文和English混在一起也没有问题。",
+    };
+    QString text;
+    qsizetype bytes = 0;
+    for (unsigned i = 0; bytes < utf8Bytes; ++i) {
+        const QString sentence = QString::fromUtf16(kSentences[(i * 7 + i / 5) % 5]);
+        text += sentence;
+        bytes += sentence.toUtf8().size();
+        if (i % 4 == 3) {
+            text += u'\n';
+            ++bytes;
+        }
+    }
+    return text;
+}
+
+QString Human(qsizetype bytes) {
+    return bytes >= (1 << 20) ? QStringLiteral("%1 MiB").arg(bytes >> 20)
+                              : QStringLiteral("%1 KiB").arg(bytes >> 10);
+}
+
+void Row(const QString& measure, const QString& value, const QString& target, bool met) {
+    std::printf("| window | %s | %s | - | - | %s | %s |\n", qPrintable(measure), qPrintable(value),
+                qPrintable(target), target == "-" ? "-" : (met ? "yes" : "no"));
+    std::fflush(stdout);
+}
+
+// Runs what is left in the event loop (deferred work included) and returns the longest single
+// pass: what a key press arriving meanwhile would have waited for.
+double DrainLongestPass(int passes = 400) {
+    double longest = 0;
+    for (int i = 0; i < passes; ++i) {
+        const auto start = Clock::now();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, MsSince(start));
+    }
+    return longest;
+}
+
+// A key press in the plaintext field, then every field repainted.
+double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key) {
+    const auto start = Clock::now();
+    QTest::keyClick(plain, key);
+    dlg.repaint();
+    return MsSince(start);
+}
+
+QString MedianWorst(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return QStringLiteral("%1 / %2 ms").arg(ms[ms.size() / 2], 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const auto processStart = Clock::now();
+    int maxMib = 16;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    kalvex::BuildKeyAlphabet();
+    CKalvexDlg dlg;
+    dlg.Create();
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
+    dlg.repaint();
+    Row("start-up to window shown (in process, offscreen)",
+        QStringLiteral("%1 ms").arg(MsSince(processStart), 0, 'f', 1), "-", true);
+
+    auto* plain = dlg.GetDlgItem(IDC_ENC_PLAIN);
+    auto* plainEdit = qobject_cast<QPlainTextEdit*>(plain);
+    const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
+    for (const qsizetype size : sizes) {
+        if (size > (qsizetype(maxMib) << 20)) break;
+        dlg.SetDlgItemText(IDC_ENC_PLAIN, Prose(size));
+        DrainLongestPass();
+        plain->setFocus();
+        if (plainEdit) plainEdit->moveCursor(QTextCursor::End);
+        std::vector<double> ms;
+        double stall = 0;
+        for (int i = 0; i < 50; ++i) {
+            ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26)));
+            stall = std::max(stall, DrainLongestPass(20));
+        }
+        const double worst = *std::max_element(ms.begin(), ms.end());
+        if (size <= (1 << 20)) {
+            std::sort(ms.begin(), ms.end());
+            Row("keystroke at " + Human(size) + ", median / worst of 50", MedianWorst(ms),
+                "<= 16 ms", ms[ms.size() / 2] <= 16 && worst <= 16);
+        } else {
+            Row("keystroke at " + Human(size) + ", median / worst of 50", MedianWorst(ms),
+                "worst <= 100 ms", worst <= 100);
+        }
+        Row("longest event-loop pass between keystrokes at " + Human(size),
+            QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+    }
+
+    // Decoding a long text writes a long single line into the editable fields.
+    const QString prose = Prose(1 << 20);
+    const kalvex::EncryptResult r = kalvex::EncryptText(prose.toStdString());
+    const QString cipher = QString::fromStdString(r.ciphertext);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+    dlg.SetDlgItemText(IDC_DEC_KEY1, QString::number(r.keyOne));
+    dlg.SetDlgItemText(IDC_DEC_KEY2, QString::number(r.keyTwo));
+    dlg.SetDlgItemText(IDC_DEC_CIPHER, cipher);
+    DrainLongestPass();
+    auto* one = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_ONE));
+    auto start = Clock::now();
+    one->click();
+    dlg.repaint();
+    const double decodeOne = MsSince(start);
+    const double decodeOneStall = DrainLongestPass();
+    const bool oneRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
+    Row("decode one, 1 MiB", QStringLiteral("%1 ms").arg(decodeOne, 0, 'f', 1), "<= 100 ms",
+        decodeOne <= 100 && decodeOneStall <= 100 && oneRight);
+
+    dlg.SetDlgItemText(IDC_DEC_PLAIN, QString());
+    dlg.SetDlgItemText(IDC_DEC_CIPHER, QString());
+    dlg.SetDlgItemText(IDC_DEC_COMBINED,
+                       QStringLiteral("%1 %2 %3").arg(r.keyOne).arg(r.keyTwo).arg(cipher));
+    DrainLongestPass();
+    auto* two = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_TWO));
+    start = Clock::now();
+    two->click();
+    dlg.repaint();
+    const double decodeTwo = MsSince(start);
+    const double decodeTwoStall = DrainLongestPass();
+    const bool twoRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
+    Row("decode two, 1 MiB", QStringLiteral("%1 ms").arg(decodeTwo, 0, 'f', 1), "<= 100 ms",
+        decodeTwo <= 100 && decodeTwoStall <= 100 && twoRight);
+    if (!oneRight || !twoRight)
+        std::fprintf(stderr, "window bench: a decode gave the wrong text\n");
+    return 0;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Window timings on the offscreen platform, as Markdown rows for scripts/bench.sh.
+# Usage: scripts/bench-window.sh BUILD_DIR [--max-mib N]
+set -euo pipefail
+build=${1:?usage: scripts/bench-window.sh BUILD_DIR [--max-mib N]}
+shift
+exe="$build/bench/kalvex_window_bench"
+[ -x "$exe" ] || { echo "bench-window: $exe not built (KALVEX_BUILD_BENCH=ON)" >&2; exit 1; }
+QT_QPA_PLATFORM=offscreen "$exe" "$@" 2> >(grep -v '^QStandardPaths\|propagateSizeHints' >&2)
