@@ -1,6 +1,8 @@
 #include "cipher/base64_fast.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "cipher/base64.h"
 #include "cipher/base64_simd.h"
@@ -64,9 +66,53 @@ constexpr auto kGroupTables = [] {
     return tables;
 }();
 
+// One 16-bit copy: two byte stores through `char*` would each make the compiler assume the
+// table may have changed and load it again.
 void PutPair(char* out, std::uint32_t twelveBits) {
-    out[0] = kCharPairs[twelveBits][0];
-    out[1] = kCharPairs[twelveBits][1];
+    std::memcpy(out, kCharPairs[twelveBits].data(), 2);
+}
+
+// The four characters at `p` looked up as one group (see kGroupTables). One 32-bit load: byte
+// loads would be repeated after every store through `unsigned char*`.
+std::uint32_t GroupBits(const unsigned char* p) {
+    std::uint32_t chars;
+    std::memcpy(&chars, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        return kGroupTables[0][chars & 0xFF] | kGroupTables[1][(chars >> 8) & 0xFF] |
+               kGroupTables[2][(chars >> 16) & 0xFF] | kGroupTables[3][chars >> 24];
+    } else {
+        return kGroupTables[0][p[0]] | kGroupTables[1][p[1]] | kGroupTables[2][p[2]] |
+               kGroupTables[3][p[3]];
+    }
+}
+
+// Stores a group's three bytes; on little-endian machines as one 32-bit store whose fourth byte
+// is scratch (inside the room Base64DecodeRoom allows) that the next group overwrites.
+void PutGroup(unsigned char* out, std::uint32_t x) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &x, 4);
+    } else {
+        out[0] = static_cast<unsigned char>(x);
+        out[1] = static_cast<unsigned char>(x >> 8);
+        out[2] = static_cast<unsigned char>(x >> 16);
+    }
+}
+
+std::uint64_t LoadBigEndian64(const unsigned char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        x = __builtin_bswap64(x);
+#else
+        std::uint64_t swapped = 0;
+        for (int k = 0; k < 8; ++k, x >>= 8) {
+            swapped = (swapped << 8) | (x & 0xFF);
+        }
+        x = swapped;
+#endif
+    }
+    return x;
 }
 
 }  // namespace
@@ -79,10 +125,7 @@ std::size_t Base64EncodeTo(std::string_view bytes, char* out, SimdLevel level) {
 
     // Six bytes per step from one 8-byte big-endian read.
     for (; n - i >= 8; i += 6, o += 8) {
-        std::uint64_t x = 0;
-        for (int k = 0; k < 8; ++k) {
-            x = (x << 8) | in[i + k];
-        }
+        const std::uint64_t x = LoadBigEndian64(in + i);
         PutPair(o, static_cast<std::uint32_t>(x >> 52));
         PutPair(o + 2, static_cast<std::uint32_t>(x >> 40) & 0xFFF);
         PutPair(o + 4, static_cast<std::uint32_t>(x >> 28) & 0xFFF);
@@ -134,14 +177,11 @@ std::size_t Base64DecodeContinue(Base64DecodeState& state, std::string_view text
             }
             const std::size_t keep = pad > 2 ? 3 : (pad > 1 ? 2 : 1);
             for (; n - i >= 4; i += 4, o += keep) {
-                const std::uint32_t x = kGroupTables[0][in[i]] | kGroupTables[1][in[i + 1]] |
-                                        kGroupTables[2][in[i + 2]] | kGroupTables[3][in[i + 3]];
+                const std::uint32_t x = GroupBits(in + i);
                 if (x & kNotAlphabet) {
                     break;
                 }
-                out[o] = static_cast<unsigned char>(x);
-                out[o + 1] = static_cast<unsigned char>(x >> 8);
-                out[o + 2] = static_cast<unsigned char>(x >> 16);
+                PutGroup(out + o, x);
             }
             if (i == n) {
                 break;
