@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input, and
-# kalvex-cli's peak memory. Runs alternate between the two programs; each figure is the median.
+# Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input (also
+# with kalvex-cli's vector kernels switched off), and kalvex-cli's peak memory. Runs alternate
+# between the two programs; each figure is the median.
 # Prints Markdown table rows: | area | measure | kalvex | reference | ratio | target | met |
 # Usage: scripts/bench-cli.sh [kalvex-cli] [runs]   (runs: at least 7, default 9)
 set -euo pipefail
 
-cli=${1:-build-bench/cli/kalvex-cli}
+cli=$(readlink -f "${1:-build-bench/cli/kalvex-cli}")
 runs=${2:-9}
 k1=1700000000
 k2=12345
@@ -84,19 +85,56 @@ compare "cat (read only), 64 MiB" "$work/plain" "" -- cat -- base64 -w0
 compare "encrypt --keys, 64 MiB" "$work/plain" 2.5 -- "$cli" encrypt --keys $k1 $k2 -- base64 -w0
 compare "decrypt --keys, 64 MiB as one line" "$work/line.b64" 4 -- \
     "$cli" decrypt --keys $k1 $k2 -- base64 -d
-compare "decrypt --keys, 64 MiB wrapped at 76" "$work/wrapped.b64" "" -- \
+compare "decrypt --keys, 64 MiB wrapped at 76" "$work/wrapped.b64" 4 -- \
     "$cli" decrypt --keys $k1 $k2 -- base64 -d
+# The keys read from the front of a combined line instead of the command line.
+printf '%s %s ' $k1 $k2 >"$work/combined.txt"
+cat "$work/line.b64" >>"$work/combined.txt"
+# (The reference decodes the same Base64 text from its own file; cd keeps the path short.)
+(cd "$work" && compare "decrypt combined line, 64 MiB" combined.txt "" -- "$cli" decrypt -- \
+    base64 -d line.b64)
+
+# The portable path alone (no vector kernels, baseline instruction set) must keep up too.
+scalar=(env KALVEX_SIMD_MAX=scalar "$cli")
+compare "encrypt --keys, scalar path, 64 MiB" "$work/plain" 1 -- \
+    "${scalar[@]}" encrypt --keys $k1 $k2 -- base64 -w0
+compare "decrypt --keys, scalar path, 64 MiB as one line" "$work/line.b64" 1 -- \
+    "${scalar[@]}" decrypt --keys $k1 $k2 -- base64 -d
+compare "decrypt --keys, scalar path, 64 MiB wrapped at 76" "$work/wrapped.b64" 1 -- \
+    "${scalar[@]}" decrypt --keys $k1 $k2 -- base64 -d
+
+# Peak RSS in KiB of kalvex-cli alone, reading the output of the shell pipeline $1.
+peak_kib_piped() {
+    local source=$1
+    shift
+    bash -c "$source" | /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null
+    tail -n 1 "$work/rss"
+}
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 # Encrypt streams: peak memory must not grow with the input.
-enc_kib=$(/usr/bin/time -f %M bash -c "head -c 1G /dev/zero | '$cli' encrypt --keys $k1 $k2 >/dev/null" 2>&1 | tail -n 1)
+enc_big_kib=$(peak_kib_piped "head -c 1G /dev/zero" "$cli" encrypt --keys $k1 $k2)
 enc_small_kib=$(peak_kib "$work/plain" "$cli" encrypt --keys $k1 $k2)
-awk -v big="$enc_kib" -v small="$enc_small_kib" 'BEGIN {
-    printf "| cli | peak RSS, encrypt 1 GiB stream | %.1f MiB | 64 MiB input: %.1f MiB | - | < 32 MiB | %s |\n",
-           big / 1024, small / 1024, big < 32 * 1024 ? "yes" : "NO"
-}'
-in_kib=$(($(stat -c %s "$work/line.b64") / 1024))
-dec_kib=$(peak_kib "$work/line.b64" "$cli" decrypt --keys $k1 $k2)
-awk -v peak="$dec_kib" -v input="$in_kib" 'BEGIN {
-    printf "| cli | peak RSS, decrypt 64 MiB (input %.1f MiB) | %.1f MiB | - | %.2fx input | <= 2x input | %s |\n",
-           input / 1024, peak / 1024, peak / input, peak <= 2 * input ? "yes" : "NO"
-}'
+for row in "64 MiB file:$enc_small_kib" "1 GiB stream:$enc_big_kib"; do
+    kib=${row#*:}
+    echo "| cli | peak RSS, encrypt ${row%%:*} | $(mib "$kib") | - | - | < 32 MiB |" \
+        "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
+done
+
+# Decrypt keeps the plaintext (and, for a combined line, the whole input) until the end.
+dec_row() {
+    local label=$1 input_kib=$2 peak=$3
+    awk -v label="$label" -v peak="$peak" -v input="$input_kib" 'BEGIN {
+        printf "| cli | peak RSS, %s (input %.1f MiB) | %.1f MiB | - | %.2fx input | <= 2x input | %s |\n",
+               label, input / 1024, peak / 1024, peak / input, peak <= 2 * input ? "yes" : "NO"
+    }'
+}
+line_kib=$(($(stat -c %s "$work/line.b64") / 1024))
+dec_row "decrypt --keys, 64 MiB" $line_kib "$(peak_kib "$work/line.b64" "$cli" decrypt --keys $k1 $k2)"
+dec_row "decrypt --keys, 64 MiB wrapped" $(($(stat -c %s "$work/wrapped.b64") / 1024)) \
+    "$(peak_kib "$work/wrapped.b64" "$cli" decrypt --keys $k1 $k2)"
+dec_row "decrypt combined line, 64 MiB" $line_kib "$(peak_kib "$work/combined.txt" "$cli" decrypt)"
+# 1 GiB of Base64 text (768 MiB of plaintext), made on the fly rather than stored.
+dec_row "decrypt --keys, 1 GiB stream" $((1024 * 1024)) \
+    "$(peak_kib_piped "head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt --keys $k1 $k2)"

@@ -38,9 +38,11 @@ awk -F, '
 echo "== kalvex-cli against coreutils base64 ==" >&2
 scripts/bench-cli.sh "$build/cli/kalvex-cli" | tee -a "$rows" >&2
 
+# A failing part still lets the table of the others print; the exit status reports it.
+status=0
 if [ -x scripts/bench-window.sh ]; then
     echo "== window ==" >&2
-    scripts/bench-window.sh "$build" | tee -a "$rows" >&2
+    scripts/bench-window.sh "$build" | tee -a "$rows" >&2 || status=1
 else
     echo "== window: scripts/bench-window.sh not present, skipped ==" >&2
 fi
@@ -49,3 +51,4 @@ echo
 echo "| area | measure | kalvex | reference | ratio | target | met |"
 echo "|---|---|---|---|---|---|---|"
 cat "$rows"
+exit $status
