@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
@@ -37,6 +39,89 @@ void WarnInvalidBytes(Output& err) {
             "decoded before the last of them is dropped\n");
     } catch (const IoError&) {
     }
+}
+
+// Where the ciphertext token ends in `text`: at its first white-space byte, or at its end. Every
+// white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is passed
+// over whole (a minimum the compiler takes in vector registers).
+std::size_t TokenEnd(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i >= kBlock) {
+            unsigned char lowest = 0xFF;
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                lowest = std::min(lowest, p[i + k]);
+            }
+            if (lowest > ' ') {
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            if (IsScanSpace(text[i])) {
+                return i;
+            }
+        }
+    }
+    return n;
+}
+
+// Past this much text without the start of the token, the front of the line is no longer parsed
+// again after every read (which would take quadratic time); it is parsed once at the end instead.
+constexpr std::size_t kLineFrontLimit = 4 * 1024 * 1024;
+
+// A combined line from standard input: the key numbers are read from its front, then the token is
+// decrypted as it arrives, so neither the line nor the token is ever held whole. Whatever follows
+// the token is read and ignored.
+void DecryptCombinedLineStream(Input& in, Output& out, Output& err) {
+    std::string front;
+    std::string piece(kDecryptPiece, '\0');
+    bool ended = false;
+    CombinedLineView line;
+    // Once the token has begun, the key numbers before it are settled: each ended at a byte that
+    // is not a digit.
+    while (line.fieldsRead < 3 && !ended) {
+        const std::size_t got = in.Read(piece.data(), piece.size());
+        ended = got == 0;
+        front.append(piece.data(), got);
+        if (ended || front.size() <= kLineFrontLimit) {
+            line = ParseCombinedLineView(front);
+        }
+    }
+    if (line.fieldsRead < 2) {
+        throw UsageError("cannot read the key numbers of the combined line");
+    }
+
+    StreamDecrypter decrypter(line.keyOne, line.keyTwo);
+    bool tokenEnded = true;
+    if (line.fieldsRead == 3) {
+        const std::size_t tokenStart =
+            static_cast<std::size_t>(line.ciphertext.data() - front.data());
+        const std::string_view rest = std::string_view(front).substr(tokenStart);
+        const std::size_t end = TokenEnd(rest);
+        decrypter.Feed(rest.substr(0, end));
+        tokenEnded = end < rest.size() || ended;
+    }
+    std::string().swap(front);
+    while (!tokenEnded) {
+        const std::size_t got = in.Read(piece.data(), piece.size());
+        const std::string_view text(piece.data(), got);
+        const std::size_t end = TokenEnd(text);
+        decrypter.Feed(text.substr(0, end));
+        ended = got == 0;
+        tokenEnded = end < text.size() || ended;
+    }
+    // Read to the end, as when the whole line was taken in at once.
+    while (!ended) {
+        ended = in.Read(piece.data(), piece.size()) == 0;
+    }
+    if (decrypter.sawInvalid()) {
+        WarnInvalidBytes(err);
+    }
+    out.Write(decrypter.plaintext());
 }
 
 KeyPair KeysFor(const Command& command) {
@@ -94,15 +179,12 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
         out.Write(decrypter.plaintext());
         return;
     }
-
-    InputBuffer buffer;
-    std::string_view source;
-    if (command.text) {
-        source = *command.text;
-    } else {
-        buffer = ReadAll(in);
-        source = buffer.view();
+    if (!command.text) {
+        DecryptCombinedLineStream(in, out, err);
+        return;
     }
+
+    const std::string_view source = *command.text;
 
     KeyPair keys;
     std::string_view ciphertext;

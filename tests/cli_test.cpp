@@ -364,5 +364,67 @@ TEST(CliLargeInput, StreamedEncryptMatchesTheCoreAndRoundTrips) {
     }
 }
 
+// Standard input in pieces of at most `maxRead` bytes that complains if it is read again after
+// it has reported its end (a terminal would wait for more typing there).
+class PiecesInput : public Input {
+  public:
+    PiecesInput(std::string data, std::size_t maxRead) : in_(std::move(data), maxRead) {}
+    std::size_t Read(char* buf, std::size_t n) override {
+        EXPECT_FALSE(ended_) << "read again after the end";
+        const std::size_t got = in_.Read(buf, n);
+        ended_ = got == 0;
+        return got;
+    }
+
+  private:
+    StringInput in_;
+    bool ended_ = false;
+};
+
+// A combined line on standard input is decrypted as it is read; cut anywhere, it must give what
+// the core gives for the whole line: keys and token split across reads, white space right at a
+// cut, text after the token, and fronts too long to parse again after every read.
+TEST(CliLargeInput, CombinedLineInPiecesMatchesTheCore) {
+    const std::string token =
+        EncryptTextWithKeys(std::string(700000, 'x'), 1700000000, -3).ciphertext;
+    const std::string line = "1700000000 -3 " + token;
+    const std::string spaces(5 * 1024 * 1024, ' ');
+    struct Case {
+        std::string input;
+        std::vector<std::size_t> maxReads;
+    };
+    const std::size_t all = static_cast<std::size_t>(-1);
+    const std::vector<Case> cases = {
+        {line + "\n", {line.size() - 1, line.size(), line.size() + 1, 70001, all}},
+        {line + " QUJD trailing\ntext", {line.size(), 4093, all}},
+        {line.substr(0, 300000) + "*" + line.substr(300000) + "\n", {65537, all}},
+        {"  17000" + line.substr(5), {3, 6, 7, all}},
+        {spaces + line, {all, 1 << 20}},
+        {"1700000000 -3" + spaces + token, {all, 1 << 20}},
+        {"1700000000 -3" + spaces, {all, 1 << 20}},
+        {"1700000000 -3", {1, all}},
+    };
+    for (const Case& c : cases) {
+        const CombinedLine parsed = ParseCombinedLine(c.input);
+        ASSERT_EQ(parsed.fieldsRead >= 2, true);
+        const std::string expected = DecryptText(parsed.keyOne, parsed.keyTwo, parsed.ciphertext);
+        for (const std::size_t maxRead : c.maxReads) {
+            SCOPED_TRACE(testing::Message()
+                         << "input of " << c.input.size() << " bytes, reads of " << maxRead);
+            PiecesInput in(c.input, maxRead);
+            const Result r = RunArgs({"decrypt"}, in);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out == expected)
+                << r.out.size() << " bytes, expected " << expected.size();
+            EXPECT_EQ(r.err.empty(), !HasInvalidBase64Bytes(parsed.ciphertext));
+        }
+    }
+    // A front of digits too long to be a number is parsed once, at the end, and rejected.
+    PiecesInput digits(std::string(5 * 1024 * 1024, '7') + " 1 QUJD", 1 << 20);
+    const Result r = RunArgs({"decrypt"}, digits);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+}
+
 }  // namespace
 }  // namespace kalvex::cli
