@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace kalvex::cli {
 
@@ -91,29 +89,6 @@ std::size_t StringInput::Read(char* buf, std::size_t n) {
     std::memcpy(buf, data_.data() + pos_, take);
     pos_ += take;
     return take;
-}
-
-void InputBuffer::FreeDeleter::operator()(char* p) const { std::free(p); }
-
-InputBuffer ReadAll(Input& in) {
-    InputBuffer result;
-    std::size_t capacity = 0;
-    for (;;) {
-        if (result.size_ == capacity) {
-            capacity = capacity == 0 ? 64 * 1024 : capacity * 2;
-            char* grown = static_cast<char*>(std::realloc(result.data_.get(), capacity));
-            if (grown == nullptr) {
-                throw std::bad_alloc();
-            }
-            result.data_.release();
-            result.data_.reset(grown);
-        }
-        const std::size_t got = in.Read(result.data_.get() + result.size_, capacity - result.size_);
-        if (got == 0) {
-            return result;
-        }
-        result.size_ += got;
-    }
 }
 
 }  // namespace kalvex::cli

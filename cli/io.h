@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,26 +83,5 @@ class StringOutput : public Output {
   private:
     std::string data_;
 };
-
-// All bytes of an input in one block. The block grows with realloc, so large inputs are moved
-// by the kernel's page remapping instead of being copied, and pages reserved but never filled
-// cost no memory.
-class InputBuffer {
-  public:
-    InputBuffer() = default;
-    std::string_view view() const { return {data_.get(), size_}; }
-    char* data() { return data_.get(); }
-    std::size_t size() const { return size_; }
-
-  private:
-    friend InputBuffer ReadAll(Input& in);
-    struct FreeDeleter {
-        void operator()(char* p) const;
-    };
-    std::unique_ptr<char, FreeDeleter> data_;
-    std::size_t size_ = 0;
-};
-
-InputBuffer ReadAll(Input& in);
 
 }  // namespace kalvex::cli
