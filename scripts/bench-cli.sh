@@ -122,7 +122,7 @@ for row in "64 MiB file:$enc_small_kib" "1 GiB stream:$enc_big_kib"; do
         "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
 done
 
-# Decrypt keeps the plaintext (and, for a combined line, the whole input) until the end.
+# Decrypt keeps the plaintext, and nothing else of size, until the end.
 dec_row() {
     local label=$1 input_kib=$2 peak=$3
     awk -v label="$label" -v peak="$peak" -v input="$input_kib" 'BEGIN {
@@ -138,3 +138,5 @@ dec_row "decrypt combined line, 64 MiB" $line_kib "$(peak_kib "$work/combined.tx
 # 1 GiB of Base64 text (768 MiB of plaintext), made on the fly rather than stored.
 dec_row "decrypt --keys, 1 GiB stream" $((1024 * 1024)) \
     "$(peak_kib_piped "head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt --keys $k1 $k2)"
+dec_row "decrypt combined line, 1 GiB stream" $((1024 * 1024)) \
+    "$(peak_kib_piped "printf '$k1 $k2 '; head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt)"
