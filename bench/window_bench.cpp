@@ -1,7 +1,8 @@
 // Window timings on the offscreen platform: start-up to the window shown, a key press in the
 // plaintext field to the end of the repaint of every field, and the two decode buttons on a long
 // text. Prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
-//   Usage: kalvex_window_bench [--max-mib N]   (sizes above N MiB are skipped; default 16)
+//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N]
+//   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -12,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "app/dlg/win_app.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
@@ -26,6 +29,13 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this thread: what a key press costs apart from waiting for a busy machine.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Prose as people paste it: Chinese and ASCII sentences, with a line break every few of them.
@@ -74,11 +84,23 @@ double DrainLongestPass(int passes = 400) {
     return longest;
 }
 
-// A key press in the plaintext field, then every field repainted.
-double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key) {
+constexpr int kFields[] = {IDC_ENC_PLAIN,    IDC_ENC_KEY1,     IDC_ENC_KEY2, IDC_ENC_CIPHER,
+                           IDC_ENC_COMBINED, IDC_CREDIT,       IDC_DEC_KEY1, IDC_DEC_KEY2,
+                           IDC_DEC_CIPHER,   IDC_DEC_COMBINED, IDC_DEC_PLAIN};
+
+// A key press in the plaintext field, then every field repainted (or the whole window: its
+// labels, buttons and frames too, which a key press leaves as they were).
+double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = false,
+                 double* cpuMs = nullptr) {
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuMs();
     QTest::keyClick(plain, key);
-    dlg.repaint();
+    if (wholeWindow) {
+        dlg.repaint();
+    } else {
+        for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
+    }
+    if (cpuMs) *cpuMs = ThreadCpuMs() - cpuStart;
     return MsSince(start);
 }
 
@@ -91,9 +113,13 @@ QString MedianWorst(std::vector<double> ms) {
 
 int main(int argc, char* argv[]) {
     const auto processStart = Clock::now();
+    kdlg::ReuseLargeAllocations();  // as the program's main() does
     int maxMib = 16;
+    qsizetype onlySize = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--size-kib") == 0)
+            onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -112,14 +138,18 @@ int main(int argc, char* argv[]) {
     const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
     for (const qsizetype size : sizes) {
         if (size > (qsizetype(maxMib) << 20)) break;
+        if (onlySize && size != onlySize) continue;
         dlg.SetDlgItemText(IDC_ENC_PLAIN, Prose(size));
         DrainLongestPass();
         plain->setFocus();
         if (plainEdit) plainEdit->moveCursor(QTextCursor::End);
         std::vector<double> ms;
+        std::vector<double> cpu;
         double stall = 0;
         for (int i = 0; i < 50; ++i) {
-            ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26)));
+            double cpuMs = 0;
+            ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), false, &cpuMs));
+            cpu.push_back(cpuMs);
             stall = std::max(stall, DrainLongestPass(20));
         }
         const double worst = *std::max_element(ms.begin(), ms.end());
@@ -131,8 +161,19 @@ int main(int argc, char* argv[]) {
             Row("keystroke at " + Human(size) + ", median / worst of 50", MedianWorst(ms),
                 "worst <= 100 ms", worst <= 100);
         }
+        Row("keystroke at " + Human(size) + ", CPU time of the window's thread, median / worst",
+            MedianWorst(cpu), "-", true);
         Row("longest event-loop pass between keystrokes at " + Human(size),
             QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+        if (size == (1 << 20)) {
+            ms.clear();
+            for (int i = 0; i < 50; ++i) {
+                ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), true));
+                DrainLongestPass(20);
+            }
+            Row("keystroke at 1 MiB with the whole window repainted, median / worst of 50",
+                MedianWorst(ms), "-", true);
+        }
     }
 
     // Decoding a long text writes a long single line into the editable fields.
@@ -147,7 +188,7 @@ int main(int argc, char* argv[]) {
     auto* one = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_ONE));
     auto start = Clock::now();
     one->click();
-    dlg.repaint();
+    for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
     const double decodeOne = MsSince(start);
     const double decodeOneStall = DrainLongestPass();
     const bool oneRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
@@ -162,7 +203,7 @@ int main(int argc, char* argv[]) {
     auto* two = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_TWO));
     start = Clock::now();
     two->click();
-    dlg.repaint();
+    for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
     const double decodeTwo = MsSince(start);
     const double decodeTwoStall = DrainLongestPass();
     const bool twoRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <utility>
 
 #include "app/dlg/long_line_view.h"
@@ -87,11 +89,36 @@ MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    // Connected first, so the cache is stale before anyone else hears of the change.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    // Connected first, so the kept text is up to date before anyone else hears of the change.
+    connect(document(), &QTextDocument::contentsChange, this, &MultiLineEdit::PatchText);
+}
+
+void MultiLineEdit::PatchText(int from, int removed, int added) {
+    if (!m_textValid) return;
+    const qsizetype length = document()->characterCount() - 1;  // without the final separator
+    if (from < 0 || from + removed > m_text.size() || from + added > length) {
+        m_textValid = false;  // the edit reaches the document's end marker: build it anew
+        m_text.clear();
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(from + added, QTextCursor::KeepAnchor);
+    QString piece = cursor.selectedText();
+    // As toPlainText gives them: block and line breaks as \n, no-break spaces as spaces.
+    for (QChar& c : piece) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\ufdd0' ||
+            c == u'\ufdd1') {
+            c = u'\n';
+        } else if (c == QChar::Nbsp) {
+            c = u' ';
+        }
+    }
+    m_text.replace(from, removed, piece);
+    if (m_text.size() != length) {
         m_textValid = false;
         m_text.clear();
-    });
+    }
 }
 
 const QString& MultiLineEdit::Text() const {

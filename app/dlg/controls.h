@@ -25,14 +25,16 @@ class MultiLineEdit : public QPlainTextEdit {
   public:
     explicit MultiLineEdit(QWidget* parent = nullptr);
 
-    // The whole text, kept until the next change: every exchange reads it, and building it
-    // anew from the document costs a pass over a text of any length.
+    // The whole text, as toPlainText gives it. Every exchange reads it, and building it from the
+    // document costs a pass over the whole text, so it is kept and patched with each edit.
     const QString& Text() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void PatchText(int from, int removed, int added);
+
     mutable QString m_text;
     mutable bool m_textValid = false;
 };

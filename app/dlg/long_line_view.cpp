@@ -34,6 +34,9 @@ QFont PaintFont(const QFont& font) {
 
 bool IsLineBreak(QChar c) { return c == u'\n'; }
 
+qint32 Fixed(qreal pixels) { return qint32(std::lround(pixels * 64)); }
+qreal Pixels(qint64 fixed) { return qreal(fixed) / 64; }
+
 }  // namespace
 
 LongLineView::LongLineView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -65,8 +68,8 @@ void LongLineView::setReadOnly(bool readOnly) {
 void LongLineView::setCursorPosition(qsizetype position, bool keepAnchor) {
     position = std::clamp<qsizetype>(position, 0, m_text.size());
     // Never between the halves of a surrogate pair.
-    if (position > 0 && position < m_text.size() && m_text[position].isLowSurrogate() &&
-        m_text[position - 1].isHighSurrogate()) {
+    if (position > 0 && position < m_text.size() && m_text.at(position).isLowSurrogate() &&
+        m_text.at(position - 1).isHighSurrogate()) {
         position += position < m_cursor ? -1 : 1;
     }
     m_cursor = position;
@@ -122,7 +125,7 @@ qreal LongLineView::textWidth() const {
 }
 
 qreal LongLineView::advance(qsizetype position) const {
-    return AdvanceOf(position, StepAt(position));
+    return Pixels(AdvanceOf(position, StepAt(position)));
 }
 
 int LongLineView::firstVisibleRow() const { return verticalScrollBar()->value(); }
@@ -134,29 +137,33 @@ int LongLineView::visibleRows() const {
 // Layout
 
 qsizetype LongLineView::StepAt(qsizetype position) const {
-    return position + 1 < m_text.size() && m_text[position].isHighSurrogate() &&
-                   m_text[position + 1].isLowSurrogate()
+    return position + 1 < m_text.size() && m_text.at(position).isHighSurrogate() &&
+                   m_text.at(position + 1).isLowSurrogate()
                ? 2
                : 1;
 }
 
-qreal LongLineView::AdvanceOf(qsizetype position, qsizetype step) const {
-    const QChar c = m_text[position];
-    if (c.unicode() < 128) return c == u'\t' ? m_tabAdvance : m_asciiAdvance[c.unicode()];
-    const char32_t code = step == 2 ? QChar::surrogateToUcs4(c, m_text[position + 1]) : c.unicode();
+qint32 LongLineView::AdvanceOf(qsizetype position, qsizetype step) const {
+    const QChar c = m_text.at(position);
+    if (c.unicode() < 128) return m_asciiAdvance[c.unicode()];
+    const char32_t code =
+        step == 2 ? QChar::surrogateToUcs4(c, m_text.at(position + 1)) : c.unicode();
     auto it = m_advanceCache.constFind(code);
     if (it == m_advanceCache.constEnd()) {
         const QFontMetricsF metrics(PaintFont(font()));
-        it = m_advanceCache.insert(code, metrics.horizontalAdvance(m_text.sliced(position, step)));
+        it = m_advanceCache.insert(code,
+                                   Fixed(metrics.horizontalAdvance(m_text.sliced(position, step))));
     }
     return *it;
 }
 
 void LongLineView::ResetMetrics() {
     const QFontMetricsF metrics(PaintFont(font()));
-    for (char16_t c = 0; c < 128; ++c) m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
+    for (char16_t c = 0; c < 128; ++c) {
+        m_asciiAdvance[c] = Fixed(metrics.horizontalAdvance(QChar(c)));
+    }
     m_asciiAdvance[u'\n'] = 0;
-    m_tabAdvance = 8 * metrics.horizontalAdvance(QChar(u' '));
+    m_asciiAdvance[u'\t'] = 8 * m_asciiAdvance[u' '];
     m_advanceCache.clear();
 }
 
@@ -165,7 +172,7 @@ void LongLineView::Relayout() {
     m_laidOut = 0;
     m_rowX = 0;
     m_layoutClosed = false;
-    m_layoutWidth = textWidth();
+    m_layoutWidth = qint64(std::floor(textWidth() * 64));
     LayoutToRow(firstVisibleRow() + visibleRows() + 1);
     if (!LayoutComplete()) m_layoutTimer.start(0, this);
     UpdateScrollBar();
@@ -175,25 +182,26 @@ void LongLineView::Relayout() {
 void LongLineView::LayoutSome(qsizetype budget, qsizetype row, qsizetype position) {
     const QChar* const text = m_text.constData();
     const qsizetype size = m_text.size();
-    const qsizetype stop = budget >= size - m_laidOut ? size : m_laidOut + budget;
-    const qreal width = m_layoutWidth;
+    const qsizetype stop = std::min({size, m_laidOut + budget, position + 1});
+    const size_t rowLimit = size_t(row) + 2;  // the end of `row` is known at rowLimit starts
+    const qint64 width = m_layoutWidth;
     qsizetype i = m_laidOut;
     qsizetype start = m_rows.back();
-    qreal x = m_rowX;
+    qint64 x = m_rowX;
     while (i < stop) {
-        if (qsizetype(m_rows.size()) > row + 1 || i > position) break;
         const char16_t c = text[i].unicode();
-        if (c == u'\n') {
-            ++i;
-            m_rows.push_back(i);
-            start = i;
-            x = 0;
-            continue;
-        }
         qsizetype step = 1;
-        qreal w;
+        qint32 w;
         if (c < 128) {
-            w = c == u'\t' ? m_tabAdvance : m_asciiAdvance[c];
+            if (c == u'\n') {
+                ++i;
+                m_rows.push_back(i);
+                start = i;
+                x = 0;
+                if (m_rows.size() >= rowLimit) break;
+                continue;
+            }
+            w = m_asciiAdvance[c];
         } else {
             step = StepAt(i);
             w = AdvanceOf(i, step);
@@ -203,6 +211,7 @@ void LongLineView::LayoutSome(qsizetype budget, qsizetype row, qsizetype positio
             m_rows.push_back(i);
             start = i;
             x = 0;
+            if (m_rows.size() >= rowLimit) break;
         }
         x += w;
         i += step;
@@ -254,8 +263,9 @@ qsizetype LongLineView::EstimatedRows() const {
     if (LayoutComplete()) return known;
     const qsizetype closedRows = known - 1;
     const qsizetype perRow =
-        closedRows > 0 ? std::max<qsizetype>(1, m_rows.back() / closedRows)
-                       : std::max<qsizetype>(1, qsizetype(m_layoutWidth / m_asciiAdvance[u'n']));
+        closedRows > 0
+            ? std::max<qsizetype>(1, m_rows.back() / closedRows)
+            : std::max<qsizetype>(1, qsizetype(m_layoutWidth / std::max(1, m_asciiAdvance[u'n'])));
     return known + (m_text.size() - m_laidOut + perRow - 1) / perRow;
 }
 
@@ -277,13 +287,13 @@ QRectF LongLineView::TextArea() const {
 }
 
 qreal LongLineView::XOf(qsizetype row, qsizetype position) {
-    qreal x = 0;
+    qint64 x = 0;
     for (qsizetype i = m_rows[row]; i < position;) {
         const qsizetype step = StepAt(i);
         x += AdvanceOf(i, step);
         i += step;
     }
-    return x;
+    return Pixels(x);
 }
 
 qsizetype LongLineView::HitTest(QPointF point) {
@@ -294,11 +304,11 @@ qsizetype LongLineView::HitTest(QPointF point) {
     row = std::min(row, qsizetype(m_rows.size()) - 1);
     const qsizetype start = m_rows[row];
     qsizetype end = RowEnd(row);
-    if (end > start && IsLineBreak(m_text[end - 1])) --end;
+    if (end > start && IsLineBreak(m_text.at(end - 1))) --end;
     qreal x = kMargin;
     for (qsizetype i = start; i < end;) {
         const qsizetype step = StepAt(i);
-        const qreal w = AdvanceOf(i, step);
+        const qreal w = Pixels(AdvanceOf(i, step));
         if (point.x() < x + w / 2) return i;
         x += w;
         i += step;
@@ -332,12 +342,12 @@ void LongLineView::MoveByRows(qsizetype rows, bool keepAnchor) {
         } else {
             const qsizetype start = m_rows[target];
             qsizetype end = RowEnd(target);
-            if (end > start && IsLineBreak(m_text[end - 1])) --end;
+            if (end > start && IsLineBreak(m_text.at(end - 1))) --end;
             qsizetype position = start;
             qreal x = 0;
             while (position < end) {
                 const qsizetype step = StepAt(position);
-                const qreal w = AdvanceOf(position, step);
+                const qreal w = Pixels(AdvanceOf(position, step));
                 if (keepX < x + w / 2) break;
                 x += w;
                 position += step;
@@ -390,7 +400,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
     const QColor textColor = palette().color(QPalette::Text);
     const QColor selectedColor = palette().color(QPalette::HighlightedText);
     const QColor highlight = palette().color(QPalette::Highlight);
-    const qreal newlineMark = m_asciiAdvance[u' '];
+    const qreal newlineMark = Pixels(m_asciiAdvance[u' ']);
 
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype row = top + k;
@@ -406,7 +416,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
         auto flush = [&](qsizetype runEnd, bool selected) {
             if (runEnd <= runStart) return;
             if (selected) painter.fillRect(QRectF(runX, y, x - runX, lineHeight), highlight);
-            const QChar first = m_text[runStart];
+            const QChar first = m_text.at(runStart);
             if (first != u'\t' && !IsLineBreak(first)) {
                 painter.setPen(selected ? selectedColor : textColor);
                 painter.drawText(QPointF(runX, y + ascent),
@@ -414,12 +424,12 @@ void LongLineView::paintEvent(QPaintEvent*) {
             }
         };
         for (qsizetype i = start; i < end;) {
-            const QChar c = m_text[i];
+            const QChar c = m_text.at(i);
             const qsizetype step = StepAt(i);
             const bool selected = i >= selStart && i < selEnd;
             const bool special = c == u'\t' || IsLineBreak(c);
             if (i > runStart) {
-                const QChar prev = m_text[runStart];
+                const QChar prev = m_text.at(runStart);
                 const bool prevSelected = runStart >= selStart && runStart < selEnd;
                 const bool prevSpecial = prev == u'\t' || IsLineBreak(prev);
                 if (selected != prevSelected || special || prevSpecial ||
@@ -429,7 +439,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
                     runX = x;
                 }
             }
-            x += IsLineBreak(c) ? newlineMark : AdvanceOf(i, step);
+            x += IsLineBreak(c) ? newlineMark : Pixels(AdvanceOf(i, step));
             i += step;
         }
         flush(end, runStart >= selStart && runStart < selEnd);
@@ -447,7 +457,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
 
 void LongLineView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (textWidth() != m_layoutWidth) {
+    if (qint64(std::floor(textWidth() * 64)) != m_layoutWidth) {
         Relayout();
     } else {
         UpdateScrollBar();
@@ -480,7 +490,7 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
     const qsizetype row = [&] { return RowOf(m_cursor); }();
     auto rowEndForCaret = [&](qsizetype r) {
         const qsizetype end = RowEnd(r);
-        return end > m_rows[r] && IsLineBreak(m_text[end - 1]) ? end - 1 : end;
+        return end > m_rows[r] && IsLineBreak(m_text.at(end - 1)) ? end - 1 : end;
     };
 
     if (event->matches(QKeySequence::SelectAll)) {
@@ -531,8 +541,9 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
             case Qt::Key_Backspace:
                 if (m_readOnly) break;
                 if (!hasSelectedText() && m_cursor > 0) {
-                    const qsizetype back = m_cursor >= 2 && m_text[m_cursor - 1].isLowSurrogate() &&
-                                                   m_text[m_cursor - 2].isHighSurrogate()
+                    const qsizetype back = m_cursor >= 2 &&
+                                                   m_text.at(m_cursor - 1).isLowSurrogate() &&
+                                                   m_text.at(m_cursor - 2).isHighSurrogate()
                                                ? 2
                                                : 1;
                     m_anchor = m_cursor - back;
@@ -595,8 +606,8 @@ void LongLineView::mouseDoubleClickEvent(QMouseEvent* event) {
     const qsizetype at = HitTest(event->position());
     qsizetype start = at;
     qsizetype end = at;
-    while (start > 0 && !m_text[start - 1].isSpace()) --start;
-    while (end < m_text.size() && !m_text[end].isSpace()) ++end;
+    while (start > 0 && !m_text.at(start - 1).isSpace()) --start;
+    while (end < m_text.size() && !m_text.at(end).isSpace()) ++end;
     m_anchor = start;
     m_cursor = end;
     viewport()->update();

@@ -84,7 +84,8 @@ class LongLineView : public QAbstractScrollArea {
 
     // Characters the layout advances over at one step: a surrogate pair is one.
     qsizetype StepAt(qsizetype position) const;
-    qreal AdvanceOf(qsizetype position, qsizetype step) const;
+    // In 1/64 pixel, as the font engine measures: whole numbers keep the layout loop quick.
+    qint32 AdvanceOf(qsizetype position, qsizetype step) const;
     void ResetMetrics();
     void Relayout();
     // Extends the layout from its last known row; stops after `budget` characters, or once the
@@ -120,14 +121,13 @@ class LongLineView : public QAbstractScrollArea {
     // last row (starting at m_rows.back()) is still open unless m_layoutClosed.
     std::vector<qsizetype> m_rows{0};
     qsizetype m_laidOut = 0;
-    qreal m_rowX = 0;  // advance of the open row so far
+    qint64 m_rowX = 0;  // advance of the open row so far, 1/64 pixel
     bool m_layoutClosed = false;
-    qreal m_layoutWidth = 0;
+    qint64 m_layoutWidth = 0;  // 1/64 pixel
     QBasicTimer m_layoutTimer;
 
-    std::array<qreal, 128> m_asciiAdvance{};
-    mutable QHash<char32_t, qreal> m_advanceCache;
-    qreal m_tabAdvance = 0;
+    std::array<qint32, 128> m_asciiAdvance{};  // tab and line break included
+    mutable QHash<char32_t, qint32> m_advanceCache;
 
     bool m_dragging = false;
     qreal m_preferredX = -1;  // kept across up/down moves

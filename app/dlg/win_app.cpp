@@ -5,12 +5,24 @@
 #include <QLocale>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace kdlg {
 
 int CWinApp::Run() {
     // The program ends when InitInstance returns; with a loop wanted, Qt's own loop would serve.
     if (InitInstance()) return QCoreApplication::exec();
     return 0;
+}
+
+void ReuseLargeAllocations() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
 }
 
 bool InstallQtTranslation(QCoreApplication& app, const char* locale) {
