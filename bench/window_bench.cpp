@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,14 @@ constexpr int kFields[] = {IDC_ENC_PLAIN,    IDC_ENC_KEY1,     IDC_ENC_KEY2, IDC
                            IDC_ENC_COMBINED, IDC_CREDIT,       IDC_DEC_KEY1, IDC_DEC_KEY2,
                            IDC_DEC_CIPHER,   IDC_DEC_COMBINED, IDC_DEC_PLAIN};
 
+// Paints every field at once, as the event loop does after a key press: one pass over the
+// fields' region of the window.
+void RepaintFields(CKalvexDlg& dlg) {
+    QRegion fields;
+    for (const int id : kFields) fields += dlg.GetDlgItem(id)->geometry();
+    dlg.repaint(fields);
+}
+
 // A key press in the plaintext field, then every field repainted (or the whole window: its
 // labels, buttons and frames too, which a key press leaves as they were).
 double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = false,
@@ -98,7 +107,7 @@ double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = f
     if (wholeWindow) {
         dlg.repaint();
     } else {
-        for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
+        RepaintFields(dlg);
     }
     if (cpuMs) *cpuMs = ThreadCpuMs() - cpuStart;
     return MsSince(start);
@@ -188,7 +197,7 @@ int main(int argc, char* argv[]) {
     auto* one = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_ONE));
     auto start = Clock::now();
     one->click();
-    for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
+    RepaintFields(dlg);
     const double decodeOne = MsSince(start);
     const double decodeOneStall = DrainLongestPass();
     const bool oneRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
@@ -203,7 +212,7 @@ int main(int argc, char* argv[]) {
     auto* two = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_TWO));
     start = Clock::now();
     two->click();
-    for (const int id : kFields) dlg.GetDlgItem(id)->repaint();
+    RepaintFields(dlg);
     const double decodeTwo = MsSince(start);
     const double decodeTwoStall = DrainLongestPass();
     const bool twoRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;

@@ -22,7 +22,7 @@ namespace {
 constexpr qreal kMargin = 4;
 // Characters laid out per slice when the layout continues from the event loop: a few
 // milliseconds, so a key press never waits long behind it.
-constexpr qsizetype kSliceChars = qsizetype(1) << 20;
+constexpr qsizetype kSliceChars = qsizetype(1) << 18;
 constexpr qsizetype kUnbounded = std::numeric_limits<qsizetype>::max() / 2;
 
 // Kerning would move glyphs off the positions the advance table gives them.
@@ -164,6 +164,8 @@ void LongLineView::ResetMetrics() {
     }
     m_asciiAdvance[u'\n'] = 0;
     m_asciiAdvance[u'\t'] = 8 * m_asciiAdvance[u' '];
+    m_blockAdvance = m_asciiAdvance;
+    m_blockAdvance[u'\n'] = 1 << 24;
     m_advanceCache.clear();
 }
 
@@ -188,7 +190,22 @@ void LongLineView::LayoutSome(qsizetype budget, qsizetype row, qsizetype positio
     qsizetype i = m_laidOut;
     qsizetype start = m_rows.back();
     qint64 x = m_rowX;
+    const qint32* const fit = m_blockAdvance.data();
     while (i < stop) {
+        // Most of a long line goes eight characters at a time: ASCII that fits on the row as a
+        // whole (a line break's advance here is too wide for any row).
+        if (stop - i >= 8) {
+            const char16_t* p = reinterpret_cast<const char16_t*>(text + i);
+            if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) < 128) {
+                const qint64 block = (fit[p[0]] + fit[p[1]]) + (fit[p[2]] + fit[p[3]]) +
+                                     (fit[p[4]] + fit[p[5]]) + (fit[p[6]] + fit[p[7]]);
+                if (x + block <= width) {
+                    x += block;
+                    i += 8;
+                    continue;
+                }
+            }
+        }
         const char16_t c = text[i].unicode();
         qsizetype step = 1;
         qint32 w;

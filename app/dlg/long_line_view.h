@@ -127,6 +127,7 @@ class LongLineView : public QAbstractScrollArea {
     QBasicTimer m_layoutTimer;
 
     std::array<qint32, 128> m_asciiAdvance{};  // tab and line break included
+    std::array<qint32, 128> m_blockAdvance{};  // the same, but no row has room for a break
     mutable QHash<char32_t, qint32> m_advanceCache;
 
     bool m_dragging = false;
