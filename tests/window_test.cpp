@@ -334,6 +334,31 @@ class WindowTest : public QObject {
         QCOMPARE(Clipboard(), "fresh");
     }
 
+    // The output fields show a long line wrapped over many rows; copying from them still gives
+    // the line itself, and decode two takes a long line back through the editable fields.
+    void longLinesCopyUnbrokenAndDecodeBack() {
+        const QString plaintext = QString(3000, u'x') + QStringLiteral("中文\nend");
+        Item(IDC_ENC_PLAIN)->setFocus();
+        Type(Item(IDC_ENC_PLAIN), plaintext);
+        for (int id : {IDC_ENC_CIPHER, IDC_ENC_COMBINED}) {
+            QWidget* field = Item(id);
+            QVERIFY(qobject_cast<kdlg::LongLineView*>(field)->rowStarts().size() > 50);
+            field->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(Clipboard(), Text(id));
+            QVERIFY(!Clipboard().contains(u'\n'));
+        }
+        Click(IDC_ENCRYPT);
+        QCOMPARE(Clipboard(), Text(IDC_ENC_COMBINED));
+
+        Paste(IDC_DEC_COMBINED, Text(IDC_ENC_COMBINED));
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(Text(IDC_DEC_CIPHER), Text(IDC_ENC_CIPHER));
+        QCOMPARE(Text(IDC_DEC_PLAIN), plaintext);
+        QCOMPARE(Clipboard(), plaintext);
+    }
+
     void longPlaintextKeepsCaretAndUndo() {
         auto* plain = qobject_cast<QPlainTextEdit*>(Item(IDC_ENC_PLAIN));
         plain->setFocus();
