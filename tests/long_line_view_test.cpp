@@ -131,16 +131,35 @@ class LongLineViewTest : public QObject {
         fresh.setGeometry(view_->geometry());
         fresh.show();
         QCOMPARE(fresh.textWidth(), view_->textWidth());
-        // At a row start, just before one, inside a row and at the very end.
-        for (qsizetype at : {rows[3], rows[5] - 1, rows[7] + 2, view_->text().size()}) {
-            view_->setCursorPosition(at);
-            Key(Qt::Key_W);  // wide
-            Key(Qt::Key_I);  // narrow
-            Key(Qt::Key_Backspace);
-            Key(Qt::Key_Return);
+        auto same = [&](const char* what, qsizetype at) {
             fresh.setText(view_->text());
-            QCOMPARE(view_->rowStarts(), fresh.rowStarts());
+            QVERIFY2(view_->rowStarts() == fresh.rowStarts(),
+                     qPrintable(QStringLiteral("%1 at %2").arg(what).arg(at)));
+        };
+        // At row starts a narrow character may now fit at the end of the row before; a deleted
+        // one may let the next character up; line breaks end rows early.
+        for (size_t r = 1; r < 24; ++r) {
+            const qsizetype at = view_->rowStarts()[r];
+            view_->setCursorPosition(at);
+            Key(Qt::Key_L);
+            same("narrow typed", at);
+            Key(Qt::Key_Backspace);
+            same("backspace", at);
+            Key(Qt::Key_Delete);
+            same("delete", at);
+            Key(Qt::Key_Return);
+            same("line break", at);
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            Key(Qt::Key_Z, Qt::ControlModifier);
+            same("undo", at);
         }
+        view_->setCursorPosition(rows[7] + 2);
+        Key(Qt::Key_W);
+        same("inside a row", rows[7] + 2);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Key(Qt::Key_Return);
+        Key(Qt::Key_W);
+        same("at the end", view_->text().size());
     }
 
     void keyboardSelectionCopiesTheUnbrokenText() {
