@@ -1,8 +1,9 @@
 // Window timings on the offscreen platform: start-up to the window shown, a key press in the
 // plaintext field to the end of the repaint of every field, and the two decode buttons on a long
 // text. Prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
-//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N]
-//   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only)
+//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N]
+//   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
+//   --keys sets how many key presses each size gets, default 50)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -125,8 +126,10 @@ int main(int argc, char* argv[]) {
     kdlg::ReuseLargeAllocations();  // as the program's main() does
     int maxMib = 16;
     qsizetype onlySize = 0;
+    int keys = 50;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--size-kib") == 0)
             onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
     }
@@ -155,7 +158,7 @@ int main(int argc, char* argv[]) {
         std::vector<double> ms;
         std::vector<double> cpu;
         double stall = 0;
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < keys; ++i) {
             double cpuMs = 0;
             ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), false, &cpuMs));
             cpu.push_back(cpuMs);
@@ -164,11 +167,11 @@ int main(int argc, char* argv[]) {
         const double worst = *std::max_element(ms.begin(), ms.end());
         if (size <= (1 << 20)) {
             std::sort(ms.begin(), ms.end());
-            Row("keystroke at " + Human(size) + ", median / worst of 50", MedianWorst(ms),
-                "<= 16 ms", ms[ms.size() / 2] <= 16 && worst <= 16);
+            Row("keystroke at " + Human(size) + ", median / worst of " + QString::number(keys),
+                MedianWorst(ms), "<= 16 ms", ms[ms.size() / 2] <= 16 && worst <= 16);
         } else {
-            Row("keystroke at " + Human(size) + ", median / worst of 50", MedianWorst(ms),
-                "worst <= 100 ms", worst <= 100);
+            Row("keystroke at " + Human(size) + ", median / worst of " + QString::number(keys),
+                MedianWorst(ms), "worst <= 100 ms", worst <= 100);
         }
         Row("keystroke at " + Human(size) + ", CPU time of the window's thread, median / worst",
             MedianWorst(cpu), "-", true);
@@ -176,11 +179,12 @@ int main(int argc, char* argv[]) {
             QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
         if (size == (1 << 20)) {
             ms.clear();
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < keys; ++i) {
                 ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), true));
                 DrainLongestPass(20);
             }
-            Row("keystroke at 1 MiB with the whole window repainted, median / worst of 50",
+            Row("keystroke at 1 MiB with the whole window repainted, median / worst of " +
+                    QString::number(keys),
                 MedianWorst(ms), "-", true);
         }
     }
