@@ -16,8 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/dlg/win_app.h"
 #include "app/kalvex_dlg.h"
@@ -114,6 +118,25 @@ double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = f
     return MsSince(start);
 }
 
+// Milliseconds since the kernel started this process (10 ms steps): loading the libraries
+// counts too. Negative if /proc is not there.
+double MsSinceExec() {
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    if (paren == std::string::npos) return -1;
+    std::istringstream fields(line.substr(paren + 2));
+    std::string field;
+    // The 22nd field: the start time, in clock ticks after boot.
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    if (field.empty()) return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double startMs = std::stod(field) * 1000 / double(sysconf(_SC_CLK_TCK));
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6 - startMs;
+}
+
 QString MedianWorst(std::vector<double> ms) {
     std::sort(ms.begin(), ms.end());
     return QStringLiteral("%1 / %2 ms").arg(ms[ms.size() / 2], 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
@@ -142,8 +165,13 @@ int main(int argc, char* argv[]) {
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
     dlg.repaint();
-    Row("start-up to window shown (in process, offscreen)",
+    const double fromExec = MsSinceExec();
+    Row("start-up to window shown (from main(), offscreen)",
         QStringLiteral("%1 ms").arg(MsSince(processStart), 0, 'f', 1), "-", true);
+    if (fromExec >= 0) {
+        Row("start-up to window shown (from exec, libraries loaded, offscreen)",
+            QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
+    }
 
     auto* plain = dlg.GetDlgItem(IDC_ENC_PLAIN);
     auto* plainEdit = qobject_cast<QPlainTextEdit*>(plain);
