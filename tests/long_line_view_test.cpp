@@ -45,8 +45,9 @@ void VerifyRows(LongLineView& view) {
         qreal x = 0;
         qsizetype chars = 0;
         for (qsizetype i = start; i < end; ++i) {
-            if (text[i] == u'\n') {
-                QCOMPARE(i, end - 1);
+            if (text[i] == u'\n' || text[i] == u'\r') {
+                const bool crlf = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+                QCOMPARE(i, crlf ? end - 2 : end - 1);
                 continue;
             }
             if (text[i].isLowSurrogate()) continue;
@@ -55,12 +56,13 @@ void VerifyRows(LongLineView& view) {
         }
         QVERIFY2(x <= width + 1e-9 || chars == 1,
                  qPrintable(QStringLiteral("row %1 is %2 wide in %3").arg(r).arg(x).arg(width)));
-        const bool brokenAtLineBreak = end > start && text[end - 1] == u'\n';
+        const bool brokenAtLineBreak =
+            end > start && (text[end - 1] == u'\n' || text[end - 1] == u'\r');
         if (r + 1 < rows.size() && !brokenAtLineBreak) {
             QVERIFY2(x + view.advance(end) > width, qPrintable(QString::number(r)));
         }
     }
-    const bool endsWithBreak = !text.isEmpty() && text.back() == u'\n';
+    const bool endsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
     QCOMPARE(rows.back() == text.size(), endsWithBreak || text.isEmpty());
 }
 
@@ -103,6 +105,9 @@ class LongLineViewTest : public QObject {
         QTest::newRow("one base64 line") << Base64Line(5000) << 270;
         QTest::newRow("prose with breaks, tabs and emoji") << Prose().repeated(20) << 270;
         QTest::newRow("only line breaks") << QStringLiteral("\n\n\n") << 270;
+        QTest::newRow("\\r\\n and lone \\r")
+            << QStringLiteral("one\r\ntwo\rthree\r\n\r\n").repeated(5) + Base64Line(200) + "\r"
+            << 270;
         QTest::newRow("narrower than a character") << Prose() << 12;
     }
     void rowsCoverTheTextExactly() {
@@ -273,6 +278,15 @@ class LongLineViewTest : public QObject {
         // Undo goes back to the text setText gave and no further.
         while (view_->isUndoAvailable()) Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(view_->text(), QStringLiteral("abc"));
+
+        // End stops before a line's break, \r\n or lone \r, and typing goes in there.
+        view_->setText(QStringLiteral("ab\r\ncd\ref"));
+        Key(Qt::Key_End);
+        QCOMPARE(view_->cursorPosition(), 2);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_End);
+        QTest::keyClicks(view_, "!");
+        QCOMPARE(view_->text(), QStringLiteral("ab\r\ncd!\ref"));
     }
 
     void readOnlyKeepsItsText() {

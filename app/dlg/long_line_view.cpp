@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,7 +31,8 @@ QFont PaintFont(const QFont& font) {
     return f;
 }
 
-bool IsLineBreak(QChar c) { return c == u'\n'; }
+// A line ends at \n, \r\n or a lone \r, as pasted text from anywhere may have them.
+bool IsLineBreak(QChar c) { return c == u'\n' || c == u'\r'; }
 
 qint32 Fixed(qreal pixels) { return qint32(std::lround(pixels * 64)); }
 qreal Pixels(qint64 fixed) { return qreal(fixed) / 64; }
@@ -164,8 +164,9 @@ void LongLineView::ResetMetrics() {
     }
     m_asciiAdvance[u'\n'] = 0;
     m_asciiAdvance[u'\t'] = 8 * m_asciiAdvance[u' '];
+    m_asciiAdvance[u'\r'] = 0;
     m_blockAdvance = m_asciiAdvance;
-    m_blockAdvance[u'\n'] = 1 << 24;
+    m_blockAdvance[u'\n'] = m_blockAdvance[u'\r'] = 1 << 24;
     m_advanceCache.clear();
 }
 
@@ -210,7 +211,12 @@ void LongLineView::LayoutSome(qsizetype budget, qsizetype row, qsizetype positio
         qsizetype step = 1;
         qint32 w;
         if (c < 128) {
-            if (c == u'\n') {
+            if (c == u'\n' || c == u'\r') {
+                // The \r of a \r\n goes with the \n that ends the row.
+                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+                    ++i;
+                    continue;
+                }
                 ++i;
                 m_rows.push_back(i);
                 start = i;
@@ -303,6 +309,12 @@ QRectF LongLineView::TextArea() const {
     return QRectF(viewport()->rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
+qsizetype LongLineView::ContentEnd(qsizetype start, qsizetype end) const {
+    if (end > start && m_text.at(end - 1) == u'\n') --end;
+    if (end > start && m_text.at(end - 1) == u'\r') --end;
+    return end;
+}
+
 qreal LongLineView::XOf(qsizetype row, qsizetype position) {
     qint64 x = 0;
     for (qsizetype i = m_rows[row]; i < position;) {
@@ -321,7 +333,7 @@ qsizetype LongLineView::HitTest(QPointF point) {
     row = std::min(row, qsizetype(m_rows.size()) - 1);
     const qsizetype start = m_rows[row];
     qsizetype end = RowEnd(row);
-    if (end > start && IsLineBreak(m_text.at(end - 1))) --end;
+    end = ContentEnd(start, end);
     qreal x = kMargin;
     for (qsizetype i = start; i < end;) {
         const qsizetype step = StepAt(i);
@@ -359,7 +371,7 @@ void LongLineView::MoveByRows(qsizetype rows, bool keepAnchor) {
         } else {
             const qsizetype start = m_rows[target];
             qsizetype end = RowEnd(target);
-            if (end > start && IsLineBreak(m_text.at(end - 1))) --end;
+            end = ContentEnd(start, end);
             qsizetype position = start;
             qreal x = 0;
             while (position < end) {
@@ -456,7 +468,8 @@ void LongLineView::paintEvent(QPaintEvent*) {
                     runX = x;
                 }
             }
-            x += IsLineBreak(c) ? newlineMark : Pixels(AdvanceOf(i, step));
+            const bool crBeforeLf = c == u'\r' && i + 1 < end && m_text.at(i + 1) == u'\n';
+            x += IsLineBreak(c) ? (crBeforeLf ? 0 : newlineMark) : Pixels(AdvanceOf(i, step));
             i += step;
         }
         flush(end, runStart >= selStart && runStart < selEnd);
@@ -507,7 +520,7 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
     const qsizetype row = [&] { return RowOf(m_cursor); }();
     auto rowEndForCaret = [&](qsizetype r) {
         const qsizetype end = RowEnd(r);
-        return end > m_rows[r] && IsLineBreak(m_text.at(end - 1)) ? end - 1 : end;
+        return ContentEnd(m_rows[r], end);
     };
 
     if (event->matches(QKeySequence::SelectAll)) {

@@ -104,6 +104,8 @@ class LongLineView : public QAbstractScrollArea {
     QRectF TextArea() const;
     qsizetype HitTest(QPointF point);
     qreal XOf(qsizetype row, qsizetype position);
+    // Where the caret can go last in the row from `start` to `end`: before its line break.
+    qsizetype ContentEnd(qsizetype start, qsizetype end) const;
     void EnsureCursorVisible();
     void MoveByRows(qsizetype rows, bool keepAnchor);
 
@@ -126,7 +128,7 @@ class LongLineView : public QAbstractScrollArea {
     qint64 m_layoutWidth = 0;  // 1/64 pixel
     QBasicTimer m_layoutTimer;
 
-    std::array<qint32, 128> m_asciiAdvance{};  // tab and line break included
+    std::array<qint32, 128> m_asciiAdvance{};  // tab and line breaks included
     std::array<qint32, 128> m_blockAdvance{};  // the same, but no row has room for a break
     mutable QHash<char32_t, qint32> m_advanceCache;
 
