@@ -275,9 +275,17 @@ class LongLineViewTest : public QObject {
             Key(Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(view_->text(), QString::fromUtf8(expected));
         }
-        // Undo goes back to the text setText gave and no further.
+        // Undo goes back to the text setText gave and no further; redo comes forward again,
+        // until a new edit.
         while (view_->isUndoAvailable()) Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(view_->text(), QStringLiteral("abc"));
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(view_->text(), QStringLiteral("abcde"));
+        QCOMPARE(view_->cursorPosition(), 5);
+        QTest::keyClicks(view_, "!");
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(view_->text(), QStringLiteral("abcde!"));
 
         // End stops before a line's break, \r\n or lone \r, and typing goes in there.
         view_->setText(QStringLiteral("ab\r\ncd\ref"));

@@ -52,6 +52,7 @@ LongLineView::LongLineView(QWidget* parent) : QAbstractScrollArea(parent) {
 void LongLineView::setText(const QString& text) {
     m_text = text;
     m_undo.clear();
+    m_redo.clear();
     m_cursor = m_anchor = 0;
     m_preferredX = -1;
     verticalScrollBar()->setValue(0);
@@ -107,11 +108,21 @@ void LongLineView::paste() {
 
 void LongLineView::undo() {
     if (m_undo.empty()) return;
-    const Edit edit = std::move(m_undo.back());
+    Edit edit = std::move(m_undo.back());
     m_undo.pop_back();
     Replace(edit.position, edit.position + edit.inserted.size(), edit.removed, false);
     m_cursor = edit.cursorBefore;
     m_anchor = edit.anchorBefore;
+    m_redo.push_back(std::move(edit));
+    EnsureCursorVisible();
+}
+
+void LongLineView::redo() {
+    if (m_redo.empty()) return;
+    Edit edit = std::move(m_redo.back());
+    m_redo.pop_back();
+    Replace(edit.position, edit.position + edit.removed.size(), edit.inserted, false);
+    m_undo.push_back(std::move(edit));
     EnsureCursorVisible();
 }
 
@@ -393,6 +404,7 @@ void LongLineView::Replace(qsizetype start, qsizetype end, const QString& insert
                            bool recordUndo) {
     if (recordUndo) {
         m_undo.push_back({start, m_text.sliced(start, end - start), inserted, m_cursor, m_anchor});
+        m_redo.clear();
     }
     m_text.replace(start, end - start, inserted);
     m_cursor = m_anchor = start + inserted.size();
@@ -533,6 +545,8 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
         paste();
     } else if (event->matches(QKeySequence::Undo)) {
         undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
     } else {
         switch (event->key()) {
             case Qt::Key_Left:
@@ -661,6 +675,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     if (!m_readOnly) {
         menu.addAction(tr("&Undo"), this, &LongLineView::undo)->setEnabled(isUndoAvailable());
+        menu.addAction(tr("&Redo"), this, &LongLineView::redo)->setEnabled(!m_redo.empty());
         menu.addSeparator();
         menu.addAction(tr("Cu&t"), this, &LongLineView::cut)->setEnabled(hasSelectedText());
     }

@@ -3,7 +3,7 @@
 // lays out only as far as it shows, finishing the rest in small slices from the event loop; so a
 // new text costs a pass over its characters at most, never a text layout of the whole. It keeps
 // the exact text: selection and copy give the unbroken line. When editable it offers simple
-// editing (typing, paste, cut, delete, backspace, Enter) with undo.
+// editing (typing, paste, cut, delete, backspace, Enter) with undo and redo.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -42,6 +42,7 @@ class LongLineView : public QAbstractScrollArea {
     void cut();
     void paste();
     void undo();
+    void redo();
     bool isUndoAvailable() const { return !m_undo.empty(); }
 
     // The rows as laid out for the current width, every row given by the index of its first
@@ -118,6 +119,7 @@ class LongLineView : public QAbstractScrollArea {
     qsizetype m_cursor = 0;
     qsizetype m_anchor = 0;
     std::vector<Edit> m_undo;
+    std::vector<Edit> m_redo;
 
     // Row starts known so far; the layout has placed every character before m_laidOut, and the
     // last row (starting at m_rows.back()) is still open unless m_layoutClosed.
