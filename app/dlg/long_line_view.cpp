@@ -157,14 +157,20 @@ qsizetype LongLineView::StepAt(qsizetype position) const {
 qint32 LongLineView::AdvanceOf(qsizetype position, qsizetype step) const {
     const QChar c = m_text.at(position);
     if (c.unicode() < 128) return m_asciiAdvance[c.unicode()];
-    const char32_t code =
-        step == 2 ? QChar::surrogateToUcs4(c, m_text.at(position + 1)) : c.unicode();
-    auto it = m_advanceCache.constFind(code);
-    if (it == m_advanceCache.constEnd()) {
-        const QFontMetricsF metrics(PaintFont(font()));
-        it = m_advanceCache.insert(code,
-                                   Fixed(metrics.horizontalAdvance(m_text.sliced(position, step))));
+    auto measure = [&] {
+        return Fixed(
+            QFontMetricsF(PaintFont(font())).horizontalAdvance(m_text.sliced(position, step)));
+    };
+    if (step == 1) {
+        // A table for the whole basic plane: Chinese text goes as fast as ASCII once seen.
+        if (m_bmpAdvance.empty()) m_bmpAdvance.assign(0x10000, -1);
+        qint32& advance = m_bmpAdvance[c.unicode()];
+        if (advance < 0) advance = measure();
+        return advance;
     }
+    const char32_t code = QChar::surrogateToUcs4(c, m_text.at(position + 1));
+    auto it = m_advanceCache.constFind(code);
+    if (it == m_advanceCache.constEnd()) it = m_advanceCache.insert(code, measure());
     return *it;
 }
 
@@ -179,6 +185,7 @@ void LongLineView::ResetMetrics() {
     m_blockAdvance = m_asciiAdvance;
     m_blockAdvance[u'\n'] = m_blockAdvance[u'\r'] = 1 << 24;
     m_advanceCache.clear();
+    m_bmpAdvance.clear();
 }
 
 void LongLineView::Relayout() {

@@ -130,9 +130,10 @@ class LongLineView : public QAbstractScrollArea {
     qint64 m_layoutWidth = 0;  // 1/64 pixel
     QBasicTimer m_layoutTimer;
 
-    std::array<qint32, 128> m_asciiAdvance{};  // tab and line breaks included
-    std::array<qint32, 128> m_blockAdvance{};  // the same, but no row has room for a break
-    mutable QHash<char32_t, qint32> m_advanceCache;
+    std::array<qint32, 128> m_asciiAdvance{};        // tab and line breaks included
+    std::array<qint32, 128> m_blockAdvance{};        // the same, but no row has room for a break
+    mutable std::vector<qint32> m_bmpAdvance;        // -1 until measured
+    mutable QHash<char32_t, qint32> m_advanceCache;  // beyond the basic plane
 
     bool m_dragging = false;
     qreal m_preferredX = -1;  // kept across up/down moves
