@@ -279,8 +279,7 @@ class LongLineViewTest : public QObject {
         // until a new edit.
         while (view_->isUndoAvailable()) Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(view_->text(), QStringLiteral("abc"));
-        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // "de" was typed: one step
         QCOMPARE(view_->text(), QStringLiteral("abcde"));
         QCOMPARE(view_->cursorPosition(), 5);
         QTest::keyClicks(view_, "!");

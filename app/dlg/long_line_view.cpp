@@ -407,10 +407,18 @@ void LongLineView::MoveByRows(qsizetype rows, bool keepAnchor) {
 
 // Editing
 
-void LongLineView::Replace(qsizetype start, qsizetype end, const QString& inserted,
-                           bool recordUndo) {
+void LongLineView::Replace(qsizetype start, qsizetype end, const QString& inserted, bool recordUndo,
+                           bool typed) {
     if (recordUndo) {
-        m_undo.push_back({start, m_text.sliced(start, end - start), inserted, m_cursor, m_anchor});
+        // Characters typed one after the other undo together, as in other text fields.
+        Edit* last = m_undo.empty() ? nullptr : &m_undo.back();
+        if (typed && last && last->typed && start == end && last->removed.isEmpty() &&
+            start == last->position + last->inserted.size()) {
+            last->inserted += inserted;
+        } else {
+            m_undo.push_back(
+                {start, m_text.sliced(start, end - start), inserted, m_cursor, m_anchor, typed});
+        }
         m_redo.clear();
     }
     m_text.replace(start, end - start, inserted);
@@ -423,9 +431,9 @@ void LongLineView::Replace(qsizetype start, qsizetype end, const QString& insert
     emit textChanged();
 }
 
-void LongLineView::InsertText(const QString& inserted) {
+void LongLineView::InsertText(const QString& inserted, bool typed) {
     const qsizetype start = std::min(m_cursor, m_anchor);
-    Replace(start, std::max(m_cursor, m_anchor), inserted);
+    Replace(start, std::max(m_cursor, m_anchor), inserted, true, typed);
     EnsureCursorVisible();
 }
 
@@ -616,7 +624,7 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
                     event->ignore();  // Escape and the rest go on to the dialog
                     return;
                 }
-                InsertText(text);
+                InsertText(text, true);
                 break;
             }
         }
@@ -699,7 +707,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void LongLineView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!m_readOnly && !event->commitString().isEmpty()) InsertText(event->commitString());
+    if (!m_readOnly && !event->commitString().isEmpty()) InsertText(event->commitString(), true);
     event->accept();
 }
 

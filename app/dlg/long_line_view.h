@@ -81,6 +81,7 @@ class LongLineView : public QAbstractScrollArea {
         QString inserted;
         qsizetype cursorBefore;
         qsizetype anchorBefore;
+        bool typed;  // typed text, which the next typed character may join
     };
 
     // Characters the layout advances over at one step: a surrogate pair is one.
@@ -110,8 +111,9 @@ class LongLineView : public QAbstractScrollArea {
     void EnsureCursorVisible();
     void MoveByRows(qsizetype rows, bool keepAnchor);
 
-    void Replace(qsizetype start, qsizetype end, const QString& inserted, bool recordUndo = true);
-    void InsertText(const QString& inserted);
+    void Replace(qsizetype start, qsizetype end, const QString& inserted, bool recordUndo = true,
+                 bool typed = false);
+    void InsertText(const QString& inserted, bool typed = false);
     void DeleteSelection();
 
     QString m_text;
