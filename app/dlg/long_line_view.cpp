@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -76,7 +77,7 @@ void LongLineView::setCursorPosition(qsizetype position, bool keepAnchor) {
     m_cursor = position;
     if (!keepAnchor) m_anchor = position;
     EnsureCursorVisible();
-    viewport()->update();
+    ShowCaret();
 }
 
 QString LongLineView::selectedText() const {
@@ -427,7 +428,7 @@ void LongLineView::Replace(qsizetype start, qsizetype end, const QString& insert
     DropRowsFrom(start);
     LayoutToRow(firstVisibleRow() + visibleRows() + 1);
     UpdateScrollBar();
-    viewport()->update();
+    ShowCaret();
     emit textChanged();
 }
 
@@ -502,7 +503,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
         flush(end, runStart >= selStart && runStart < selEnd);
     }
 
-    if (hasFocus()) {
+    if (hasFocus() && m_caretShown) {
         const qsizetype row = RowOf(m_cursor);
         if (row >= top && row < top + count) {
             const qreal cx = kMargin + XOf(row, m_cursor);
@@ -532,6 +533,11 @@ void LongLineView::changeEvent(QEvent* event) {
 void LongLineView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void LongLineView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_blinkTimer.timerId()) {
+        m_caretShown = !m_caretShown;
+        viewport()->update();
+        return;
+    }
     if (event->timerId() != m_layoutTimer.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -647,7 +653,7 @@ void LongLineView::mouseMoveEvent(QMouseEvent* event) {
     if (event->position().y() < 0) bar->setValue(bar->value() - 1);
     if (event->position().y() > viewport()->height()) bar->setValue(bar->value() + 1);
     m_cursor = HitTest(event->position());
-    viewport()->update();
+    ShowCaret();
 }
 
 void LongLineView::mouseReleaseEvent(QMouseEvent* event) {
@@ -674,11 +680,23 @@ void LongLineView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void LongLineView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    ShowCaret();
 }
 
 void LongLineView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    m_blinkTimer.stop();
+    viewport()->update();
+}
+
+void LongLineView::ShowCaret() {
+    m_caretShown = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flashTime > 0) {
+        m_blinkTimer.start(flashTime / 2, this);
+    } else {
+        m_blinkTimer.stop();
+    }
     viewport()->update();
 }
 

@@ -109,6 +109,8 @@ class LongLineView : public QAbstractScrollArea {
     // Where the caret can go last in the row from `start` to `end`: before its line break.
     qsizetype ContentEnd(qsizetype start, qsizetype end) const;
     void EnsureCursorVisible();
+    // Caret on, blinking from now while the field has the focus.
+    void ShowCaret();
     void MoveByRows(qsizetype rows, bool keepAnchor);
 
     void Replace(qsizetype start, qsizetype end, const QString& inserted, bool recordUndo = true,
@@ -137,6 +139,8 @@ class LongLineView : public QAbstractScrollArea {
     mutable std::vector<qint32> m_bmpAdvance;        // -1 until measured
     mutable QHash<char32_t, qint32> m_advanceCache;  // beyond the basic plane
 
+    QBasicTimer m_blinkTimer;
+    bool m_caretShown = true;
     bool m_dragging = false;
     qreal m_preferredX = -1;  // kept across up/down moves
 };
