@@ -1,5 +1,6 @@
 #include "app/kalvex_dlg.h"
 
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <chrono>
@@ -16,8 +17,18 @@ bool g_liveEncrypt = false;
 
 namespace {
 
-// Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here.
-std::string ToBytes(const QString& text) { return text.toStdString(); }
+// Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here. The core reads
+// them through a view, so a long text is converted once and never copied.
+class Bytes {
+  public:
+    explicit Bytes(const QString& text) : utf8_(text.toUtf8()) {}
+    operator std::string_view() const {
+        return {utf8_.constData(), static_cast<std::size_t>(utf8_.size())};
+    }
+
+  private:
+    QByteArray utf8_;
+};
 
 // A byte string from the core becomes text up to its first zero byte; bytes that are not
 // UTF-8 (a decode under the wrong keys) show as replacement characters.
@@ -92,11 +103,13 @@ std::span<const kdlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
 
 void CKalvexDlg::OnBnClickedEncrypt() {
     UpdateData(true);  // a failed field has been reported; encrypt what was read anyway
-    const kalvex::EncryptResult result = kalvex::EncryptText(ToBytes(m_encPlain));
+    const kalvex::EncryptResult result = kalvex::EncryptText(Bytes(m_encPlain));
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
     m_encCipher = ToText(result.ciphertext);
-    m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, ToBytes(m_encCipher)));
+    // Base64 is ASCII, so the shown ciphertext has exactly the core's bytes: the line is the two
+    // numbers in the core's format followed by that text, with no second long conversion.
+    m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {})) + m_encCipher;
     UpdateData(false);
     if (!g_liveEncrypt) CopyTextToClipboard(m_encCombined);
 }
@@ -110,7 +123,7 @@ void CKalvexDlg::OnBnClickedDecodeOne() {
     UpdateData(true);
     const std::int64_t keyOne = m_decKey1;
     const std::int64_t keyTwo = m_decKey2;
-    const std::string cipher = ToBytes(m_decCipher);
+    const Bytes cipher(m_decCipher);
     m_decPlain = ToText(kalvex::DecryptText(keyOne, keyTwo, cipher));
     m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
     UpdateData(false);
@@ -119,7 +132,7 @@ void CKalvexDlg::OnBnClickedDecodeOne() {
 
 void CKalvexDlg::OnBnClickedDecodeTwo() {
     UpdateData(true);
-    const kalvex::CombinedLine line = kalvex::ParseCombinedLine(ToBytes(m_decCombined));
+    const kalvex::CombinedLine line = kalvex::ParseCombinedLine(Bytes(m_decCombined));
     m_decKey1 = line.keyOne;
     m_decKey2 = line.keyTwo;
     m_decCipher = ToText(line.ciphertext);
