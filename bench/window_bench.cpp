@@ -217,6 +217,21 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // A paste of 10 MiB into the empty plaintext field, as Ctrl+V inserts it: one change, one
+    // encryption of the whole text.
+    if (plainEdit && maxMib >= 10 && !onlySize) {
+        dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+        DrainLongestPass();
+        const QString pasted = Prose(10 << 20);
+        plain->setFocus();
+        const auto start = Clock::now();
+        plainEdit->insertPlainText(pasted);
+        RepaintFields(dlg);
+        const double pasteMs = MsSince(start);
+        Row("paste of 10 MiB into the empty plaintext field",
+            QStringLiteral("%1 ms").arg(pasteMs, 0, 'f', 0), "-", true);
+    }
+
     // Decoding a long text writes a long single line into the editable fields.
     const QString prose = Prose(1 << 20);
     const kalvex::EncryptResult r = kalvex::EncryptText(prose.toStdString());
