@@ -102,6 +102,20 @@ void RepaintFields(CKalvexDlg& dlg) {
     dlg.repaint(fields);
 }
 
+// A click on a decode button to the end of the repaint, and the longest pass of the work left
+// after it; false if the decoded text is not the expected one.
+bool TimeDecode(CKalvexDlg& dlg, int button, const QString& measure, const QString& expected) {
+    const auto start = Clock::now();
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(button))->click();
+    RepaintFields(dlg);
+    const double ms = MsSince(start);
+    const double stall = DrainLongestPass();
+    const bool right = dlg.GetDlgItemText(IDC_DEC_PLAIN) == expected;
+    Row(measure, QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), "<= 100 ms",
+        ms <= 100 && stall <= 100 && right);
+    return right;
+}
+
 // A key press in the plaintext field, then every field repainted (or the whole window: its
 // labels, buttons and frames too, which a key press leaves as they were).
 double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = false,
@@ -241,30 +255,14 @@ int main(int argc, char* argv[]) {
     dlg.SetDlgItemText(IDC_DEC_KEY2, QString::number(r.keyTwo));
     dlg.SetDlgItemText(IDC_DEC_CIPHER, cipher);
     DrainLongestPass();
-    auto* one = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_ONE));
-    auto start = Clock::now();
-    one->click();
-    RepaintFields(dlg);
-    const double decodeOne = MsSince(start);
-    const double decodeOneStall = DrainLongestPass();
-    const bool oneRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
-    Row("decode one, 1 MiB", QStringLiteral("%1 ms").arg(decodeOne, 0, 'f', 1), "<= 100 ms",
-        decodeOne <= 100 && decodeOneStall <= 100 && oneRight);
+    const bool oneRight = TimeDecode(dlg, IDC_DECODE_ONE, "decode one, 1 MiB", prose);
 
     dlg.SetDlgItemText(IDC_DEC_PLAIN, QString());
     dlg.SetDlgItemText(IDC_DEC_CIPHER, QString());
     dlg.SetDlgItemText(IDC_DEC_COMBINED,
                        QStringLiteral("%1 %2 %3").arg(r.keyOne).arg(r.keyTwo).arg(cipher));
     DrainLongestPass();
-    auto* two = qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_TWO));
-    start = Clock::now();
-    two->click();
-    RepaintFields(dlg);
-    const double decodeTwo = MsSince(start);
-    const double decodeTwoStall = DrainLongestPass();
-    const bool twoRight = dlg.GetDlgItemText(IDC_DEC_PLAIN) == prose;
-    Row("decode two, 1 MiB", QStringLiteral("%1 ms").arg(decodeTwo, 0, 'f', 1), "<= 100 ms",
-        decodeTwo <= 100 && decodeTwoStall <= 100 && twoRight);
+    const bool twoRight = TimeDecode(dlg, IDC_DECODE_TWO, "decode two, 1 MiB", prose);
     if (!oneRight || !twoRight)
         std::fprintf(stderr, "window bench: a decode gave the wrong text\n");
     return 0;
