@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Opens the window on a virtual X server, types a short text into the plaintext field and saves
-# a picture of the window.   Usage: scripts/screenshot.sh [build-dir] [output.png]
+# Opens the window on a virtual X server and goes through it as a person would: types a short
+# text into the plaintext field, encrypts and copies the combined line, pastes it into the
+# decoding panel, decodes it there, and saves a picture of the window.   Usage: scripts/screenshot.sh [build-dir] [output.png]
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs/screenshot.png}
@@ -35,6 +36,12 @@ sleep 0.3
 # Initial focus is on the encoder's combined line; the plaintext field is four tab stops on.
 xdotool key --delay 50 Tab Tab Tab Tab
 xdotool type --delay 60 "Hello, Kalvex! 你好"
+sleep 0.3
+# Back to "加密＆复制到剪贴板", then on to the decoding panel's combined line, paste, and on to
+# "解码【二】＆复制到剪贴板".
+xdotool key --delay 80 shift+Tab shift+Tab shift+Tab space
+xdotool key --delay 80 Tab Tab Tab Tab Tab ctrl+v
+xdotool key --delay 80 Tab Tab Tab Tab Tab space
 sleep 0.5
 
 mkdir -p "$(dirname "$out")"
