@@ -15,7 +15,8 @@ struct EncryptResult {
     std::string ciphertext;  // Base64
 };
 
-// Byte i of the result is bytes[i] ^ keyStream[i % keyStream.size()]; an empty stream changes nothing.
+// Byte i of the result is bytes[i] ^ keyStream[i % keyStream.size()]; an empty stream changes
+// nothing.
 std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream);
 
 // In-place form for data handled in pieces: `streamOffset` is the position of bytes[0] in the

@@ -35,10 +35,11 @@ std::string MakeKeyStream(std::int64_t keyOne, std::int64_t keyTwo) {
     const auto k2 = static_cast<std::uint64_t>(keyTwo);
     std::uint64_t n = k1 * k2 * k2 * kKeyMultiplier;
 
-    // Fall back to the constant if start-up has not built the alphabet yet, rather than divide by 0.
-    const std::string_view alphabet = g_keyAlphabet.empty()
-                                          ? kKeyAlphabetChars
-                                          : std::string_view(g_keyAlphabet.data(), g_keyAlphabet.size());
+    // Fall back to the constant if start-up has not built the alphabet yet, rather than divide by
+    // 0.
+    const std::string_view alphabet =
+        g_keyAlphabet.empty() ? kKeyAlphabetChars
+                              : std::string_view(g_keyAlphabet.data(), g_keyAlphabet.size());
     const std::uint64_t base = alphabet.size();
     std::string stream;
     while (n != 0) {

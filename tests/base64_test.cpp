@@ -27,13 +27,13 @@ TEST_P(Base64Vectors, EncodeDecodeAndRoundTrips) {
     EXPECT_EQ(Base64Encode(Base64Decode(v.text)), v.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rfc4648AndBinary, Base64Vectors,
-    testing::Values(Vector{"", ""}, Vector{"f", "Zg=="}, Vector{"fo", "Zm8="},
-                    Vector{"foo", "Zm9v"}, Vector{"foob", "Zm9vYg=="},
-                    Vector{"fooba", "Zm9vYmE="}, Vector{"foobar", "Zm9vYmFy"},
-                    Vector{"\0"s, "AA=="}, Vector{"\0\0\0"s, "AAAA"},
-                    Vector{"\xff\xfe\xfd", "//79"}, Vector{"\xfb\xff", "+/8="}));
+INSTANTIATE_TEST_SUITE_P(Rfc4648AndBinary, Base64Vectors,
+                         testing::Values(Vector{"", ""}, Vector{"f", "Zg=="}, Vector{"fo", "Zm8="},
+                                         Vector{"foo", "Zm9v"}, Vector{"foob", "Zm9vYg=="},
+                                         Vector{"fooba", "Zm9vYmE="}, Vector{"foobar", "Zm9vYmFy"},
+                                         Vector{"\0"s, "AA=="}, Vector{"\0\0\0"s, "AAAA"},
+                                         Vector{"\xff\xfe\xfd", "//79"},
+                                         Vector{"\xfb\xff", "+/8="}));
 
 TEST(Base64, EveryByteValueRoundTrips) {
     std::string all;

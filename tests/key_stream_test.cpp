@@ -41,13 +41,13 @@ TEST_P(KeyStreamVectors, MatchesPinnedValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pinned, KeyStreamVectors,
-    testing::Values(KeyStreamCase{1, 1, "dVwfd"},  // 73856093 in base 70
+    testing::Values(KeyStreamCase{1, 1, "dVwfd"},   // 73856093 in base 70
                     KeyStreamCase{1, -1, "dVwfd"},  // key two enters squared
                     KeyStreamCase{1700000000, 12345, "qmMoqQLjPP"},
-                    KeyStreamCase{-1, 1, "nn#B!J5#iLg"},  // negative product: 11 characters
+                    KeyStreamCase{-1, 1, "nn#B!J5#iLg"},        // negative product: 11 characters
                     KeyStreamCase{kMax, 32767, "bX36R5O@Pqd"},  // wraps past 2^64
-                    KeyStreamCase{kMin, 3, "iERZ^0CGNsd"},
-                    KeyStreamCase{0, 5, ""}, KeyStreamCase{5, 0, ""},
+                    KeyStreamCase{kMin, 3, "iERZ^0CGNsd"}, KeyStreamCase{0, 5, ""},
+                    KeyStreamCase{5, 0, ""},
                     KeyStreamCase{std::int64_t{1} << 32, 1 << 16, ""}));  // product is 0 mod 2^64
 
 TEST(KeyStream, NonEmptyStreamsNeverEndInTheFirstCharacterAndFitElevenBytes) {
