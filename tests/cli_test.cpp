@@ -44,6 +44,13 @@ Result RunArgs(std::initializer_list<std::string_view> args, std::string stdinDa
     return RunArgs(args, in);
 }
 
+// The argument list as "[a][b]", for the trace of a failing case.
+std::string Shown(const std::vector<std::string_view>& args) {
+    std::string shown;
+    for (const std::string_view a : args) shown.append("[").append(a).append("]");
+    return shown;
+}
+
 struct BadCase {
     std::vector<std::string_view> args;
     std::string stdinData;
@@ -83,11 +90,7 @@ TEST(CliBadInput, ExitsTwoWithOneNamedProblemAndNoOutput) {
         {{"keystream", "--frob", "1", "2"}, "", "unknown option '--frob'"},
     };
     for (const BadCase& c : cases) {
-        std::string shown;
-        for (const auto a : c.args) {
-            shown += "[" + std::string(a) + "]";
-        }
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.args));
         StringInput in(c.stdinData);
         StringOutput out;
         StringOutput err;
@@ -151,11 +154,7 @@ TEST(CliCommands, PinnedVectorAndItsVariants) {
              "\n"},
     };
     for (const GoodCase& c : cases) {
-        std::string shown;
-        for (const auto a : c.args) {
-            shown += "[" + std::string(a) + "]";
-        }
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(Shown(c.args));
         StringInput in(c.stdinData);
         StringOutput out;
         StringOutput err;
