@@ -343,6 +343,13 @@ constexpr Table64 kGatherGroups = [] {
 
 #define KALVEX_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
+// GCC 12's own VBMI intrinsics start from _mm512_undefined_epi32(), which its flow analysis then
+// reports as maybe uninitialised in unoptimised builds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 KALVEX_AVX512_TARGET __m512i Load64(const void* p) { return _mm512_loadu_si512(p); }
 
 }  // namespace
@@ -383,6 +390,9 @@ KALVEX_AVX512_TARGET std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in,
     return i + DecodeBlocksAvx2(in + i, n - i, out);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef KALVEX_AVX512_TARGET
 
 #else  // no x86 kernels: BestSimdLevel() is always kScalar, so these are never called
