@@ -103,10 +103,19 @@ std::span<const kdlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
 
 void CKalvexDlg::OnBnClickedEncrypt() {
     UpdateData(true);  // a failed field has been reported; encrypt what was read anyway
+    // The ciphertext and the line are replaced whatever they held. Letting go of them first lets
+    // the new pair reuse their memory: for a long text that is tens of megabytes the process
+    // would otherwise have to map afresh, a stall on the first keystroke after a paste.
+    m_encCipher.clear();
+    m_encCombined.clear();
+    SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
+    SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
     const kalvex::EncryptResult result = kalvex::EncryptText(Bytes(m_encPlain));
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
-    m_encCipher = ToText(result.ciphertext);
+    // Base64 is ASCII with no zero byte: as text it is the same characters, widened.
+    m_encCipher = QString::fromLatin1(result.ciphertext.data(),
+                                      static_cast<qsizetype>(result.ciphertext.size()));
     // Base64 is ASCII, so the shown ciphertext has exactly the core's bytes: the line is the two
     // numbers in the core's format followed by that text, with no second long conversion.
     m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {})) + m_encCipher;
