@@ -110,7 +110,7 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encCombined.clear();
     SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
-    const kalvex::EncryptResult result = kalvex::EncryptText(Bytes(m_encPlain));
+    const kalvex::EncryptResult result = kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain));
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
     // Base64 is ASCII with no zero byte: as text it is the same characters, widened.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/dlg/dialog.h"
+#include "app/utf8_mirror.h"
 
 // True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
 extern bool g_liveEncrypt;
@@ -44,4 +45,7 @@ class CKalvexDlg : public kdlg::CDialogEx {
     void DoDataExchange(kdlg::CDataExchange* pDX) override;
     bool OnInitDialog() override;
     std::span<const kdlg::MessageMapEntry> GetMessageMap() const override;
+
+  private:
+    Utf8Mirror m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
 };
