@@ -41,6 +41,18 @@ void WarnInvalidBytes(Output& err) {
     }
 }
 
+// The plaintext, after the warning if the ciphertext held bytes outside Base64.
+void WriteDecrypted(const StreamDecrypter& decrypter, Output& out, Output& err) {
+    if (decrypter.sawInvalid()) {
+        WarnInvalidBytes(err);
+    }
+    out.Write(decrypter.plaintext());
+}
+
+UsageError UnreadableKeys() {
+    return UsageError("cannot read the key numbers of the combined line");
+}
+
 // Where the ciphertext token ends in `text`: at its first white-space byte, or at its end. Every
 // white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is passed
 // over whole (a minimum the compiler takes in vector registers).
@@ -92,7 +104,7 @@ void DecryptCombinedLineStream(Input& in, Output& out, Output& err) {
         }
     }
     if (line.fieldsRead < 2) {
-        throw UsageError("cannot read the key numbers of the combined line");
+        throw UnreadableKeys();
     }
 
     StreamDecrypter decrypter(line.keyOne, line.keyTwo);
@@ -118,10 +130,7 @@ void DecryptCombinedLineStream(Input& in, Output& out, Output& err) {
     while (!ended) {
         ended = in.Read(piece.data(), piece.size()) == 0;
     }
-    if (decrypter.sawInvalid()) {
-        WarnInvalidBytes(err);
-    }
-    out.Write(decrypter.plaintext());
+    WriteDecrypted(decrypter, out, err);
 }
 
 KeyPair KeysFor(const Command& command) {
@@ -173,10 +182,7 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
         while (const std::size_t got = in.Read(piece.data(), piece.size())) {
             decrypter.Feed(std::string_view(piece.data(), got));
         }
-        if (decrypter.sawInvalid()) {
-            WarnInvalidBytes(err);
-        }
-        out.Write(decrypter.plaintext());
+        WriteDecrypted(decrypter, out, err);
         return;
     }
     if (!command.text) {
@@ -194,7 +200,7 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
     } else {
         const CombinedLineView line = ParseCombinedLineView(source);
         if (line.fieldsRead < 2) {
-            throw UsageError("cannot read the key numbers of the combined line");
+            throw UnreadableKeys();
         }
         keys = KeyPair{line.keyOne, line.keyTwo};
         ciphertext = line.ciphertext;
@@ -202,10 +208,7 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
 
     StreamDecrypter decrypter(keys.keyOne, keys.keyTwo);
     decrypter.Feed(ciphertext);
-    if (decrypter.sawInvalid()) {
-        WarnInvalidBytes(err);
-    }
-    out.Write(decrypter.plaintext());
+    WriteDecrypted(decrypter, out, err);
 }
 
 void RunKeyStream(const Command& command, Output& out) {
