@@ -113,11 +113,10 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     const kalvex::EncryptResult result = kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain));
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
-    // Base64 is ASCII with no zero byte: as text it is the same characters, widened.
+    // Base64 is ASCII with no zero byte: as text it is the same characters, widened, and the line
+    // is the two numbers in the core's format followed by that text, with no second conversion.
     m_encCipher = QString::fromLatin1(result.ciphertext.data(),
                                       static_cast<qsizetype>(result.ciphertext.size()));
-    // Base64 is ASCII, so the shown ciphertext has exactly the core's bytes: the line is the two
-    // numbers in the core's format followed by that text, with no second long conversion.
     m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {})) + m_encCipher;
     UpdateData(false);
     if (!g_liveEncrypt) CopyTextToClipboard(m_encCombined);

@@ -177,7 +177,6 @@ QString ControlText(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
     if (auto* view = qobject_cast<const LongLineView*>(control)) return view->text();
     if (auto* edit = dynamic_cast<const MultiLineEdit*>(control)) return edit->Text();
-    if (auto* edit = qobject_cast<const QPlainTextEdit*>(control)) return edit->toPlainText();
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
     if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
     if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
