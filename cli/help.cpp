@@ -1,8 +1,6 @@
 #include "cli/help.h"
 
-#ifndef KALVEX_VERSION
-#error "KALVEX_VERSION must be defined by the build"
-#endif
+#include "kalvex_version.h"
 
 namespace kalvex::cli {
 

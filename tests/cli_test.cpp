@@ -16,6 +16,7 @@
 #include "cipher/key_stream.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
+#include "kalvex_version.h"
 
 namespace kalvex::cli {
 namespace {
