@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: MIT
+// The multi-line text field of the dialog layer, read-only or editable: a thin widget that paints
+// what TextLayoutEngine lays out and turns keys, mouse, input method and clipboard into edits of
+// an EditBuffer. It wraps at its width, scrolls vertically only, keeps Enter for itself, moves
+// the focus on Tab, and gives back exactly the text written, typed or pasted.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QString>
+
+#include "app/dlg/edit_buffer.h"
+#include "app/dlg/text_layout_engine.h"
+
+namespace kdlg {
+
+class TextField : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    explicit TextField(QWidget* parent = nullptr);
+    ~TextField() override;
+
+    const QString& text() const { return m_buffer.Text(); }
+    // New text, caret and scroll position at the start, undo history cleared; emits textChanged.
+    void setText(const QString& text);
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    qsizetype cursorPosition() const { return m_buffer.Cursor(); }
+    qsizetype anchorPosition() const { return m_buffer.Anchor(); }
+    void setCursorPosition(qsizetype position, bool keepAnchor = false);
+    void setSelection(qsizetype anchor, qsizetype cursor);
+    bool hasSelectedText() const { return m_buffer.HasSelection(); }
+    QString selectedText() const { return m_buffer.SelectedText(); }
+    void selectAll();
+
+    void copy() const;
+    void cut();
+    // From the clipboard, or from the X11 primary selection. Anything but text, or no owner at
+    // all, inserts nothing and leaves the field as it was.
+    void paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Inserts as a paste would (replacing the selection), one undo step.
+    void insertText(const QString& text);
+    // Deletes the selection, one undo step.
+    void deleteSelection();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return m_buffer.CanUndo(); }
+    bool isRedoAvailable() const { return m_buffer.CanRedo(); }
+
+    // The text being composed by an input method, not yet part of the text.
+    QString preeditText() const { return m_preedit.text; }
+
+    // Geometry, in viewport coordinates.
+    int firstVisibleRow() const;
+    int visibleRows() const;
+    QRect cursorRect() const;
+    QRect characterRect(qsizetype position) const;
+    qsizetype positionAt(QPoint viewportPoint) const;
+    // Scrolls so that the row holding `position` shows.
+    void ensureVisible(qsizetype position);
+
+    const EditBuffer& buffer() const { return m_buffer; }
+    TextLayoutEngine& layout() const { return m_layout; }
+
+  signals:
+    void textChanged();
+    void cursorPositionChanged();
+    void selectionChanged();
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void timerEvent(QTimerEvent* event) override;
+
+  private:
+    friend class TextFieldAccessible;
+
+    void Apply(const EditBuffer::Change& change, const QString& removedText);
+    void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
+    void UpdateScrollBar();
+    void UpdateLayoutWidth();
+    void ScheduleLayout();
+    void ShowCaret();
+    void MoveByRows(qsizetype rows, bool keepAnchor);
+    void UpdatePrimarySelection();
+    QRectF TextArea() const;
+    bool HandleMove(QKeyEvent* event);
+    bool HandleEdit(QKeyEvent* event);
+
+    EditBuffer m_buffer;
+    mutable TextLayoutEngine m_layout;
+    bool m_readOnly = false;
+    Preedit m_preedit;
+
+    QBasicTimer m_layoutTimer;
+    QBasicTimer m_blinkTimer;
+    QBasicTimer m_dragScrollTimer;
+    QBasicTimer m_tripleClickTimer;
+    QPoint m_tripleClickPoint;
+    QPoint m_lastDragPoint;
+    bool m_caretShown = true;
+    bool m_dragging = false;
+    // What a drag selects by: characters, or whole words or paragraphs after a double or triple
+    // click; the unit first selected stays selected.
+    enum class DragUnit { Character, Word, Paragraph } m_dragUnit = DragUnit::Character;
+    qsizetype m_dragOriginStart = 0;
+    qsizetype m_dragOriginEnd = 0;
+    qreal m_preferredX = -1;       // kept across up/down moves
+    qsizetype m_pendingReveal = -1;  // a position to scroll to once the layout reaches it
+};
+
+}  // namespace kdlg

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+// Rows of a wrapped text, with no widget: text in, rows and glyph positions out.
+//
+// Every row comes from QTextLayout, so bidirectional text, shaping, grapheme clusters and tab
+// stops are Qt's own. A paragraph (text between line breaks) is never laid out whole: it is cut
+// into chunks of a few thousand characters, each laid out from a row start, and the chunk's last
+// line is dropped and laid out again as the first of the next chunk, so the rows are the ones a
+// layout of the whole paragraph would give. The layout runs only as far as it is asked for;
+// LayoutSome finishes the rest in short slices. An edit lays out again from the row before it
+// and takes the old rows back, shifted, as soon as a new row starts where an old one did.
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QPalette>
+#include <QString>
+#include <QTextLayout>
+#include <QTextOption>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace kdlg {
+
+// Text that is being composed by an input method, shown at `position` and not yet part of the
+// text.
+struct Preedit {
+    qsizetype position = 0;
+    QString text;
+    QList<QTextLayout::FormatRange> formats;  // relative to the preedit text
+    int cursor = 0;                           // caret inside the preedit text, -1 hides it
+};
+
+class TextLayoutEngine {
+  public:
+    // Where each row may break: at a line-break opportunity (white space, between CJK
+    // characters) where the row allows, anywhere inside a run longer than a row. The one rule
+    // for every multi-line field.
+    static constexpr QTextOption::WrapMode kWrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    TextLayoutEngine();
+    ~TextLayoutEngine();
+    TextLayoutEngine(const TextLayoutEngine&) = delete;
+    TextLayoutEngine& operator=(const TextLayoutEngine&) = delete;
+
+    // The text is not copied: it must outlive the engine's use of it, and every change to it
+    // must be reported through TextReplaced before the engine is asked anything else.
+    void SetText(const QString* text);
+    // `removed` characters at `position` were replaced by `added` characters.
+    void TextReplaced(qsizetype position, qsizetype removed, qsizetype added);
+    // Either of these starts the layout again from the first row.
+    void SetFont(const QFont& font);
+    void SetWidth(qreal width);  // the width rows wrap at, in pixels
+    qreal Width() const;
+
+    // Line breaks end paragraphs: \n, \r\n, a lone \r and U+2029. U+2028 breaks a row inside
+    // its paragraph, as in QTextLayout.
+    static bool IsParagraphBreak(QChar c);
+
+    // Progress. The layout is complete when every row of the text is known.
+    bool IsComplete() const;
+    // Lays out further for about `budgetMs` milliseconds (at least one chunk); true when complete.
+    bool LayoutSome(double budgetMs);
+    // Lays out until row `row` and the one after it are known, or the text ends.
+    void EnsureRow(qsizetype row);
+    // Lays out until the row holding `position` is known.
+    void EnsurePosition(qsizetype position);
+    // Rows known so far, and an estimate of the total from the characters per row so far (the
+    // exact count once complete).
+    qsizetype KnownRows() const;
+    qsizetype EstimatedRows() const;
+
+    // Rows, laid out as far as needed. A row runs from its start to the next row's start; the
+    // last row of a paragraph includes its line break. There is always at least one row, and a
+    // text that ends with a line break has an empty last row.
+    qsizetype RowStart(qsizetype row);
+    qsizetype RowEnd(qsizetype row);
+    // Where the caret can stand last in a row: before its line break, if any.
+    qsizetype RowContentEnd(qsizetype row);
+    qsizetype RowOf(qsizetype position);
+    // Every row start, for tests: lays out the whole text.
+    std::vector<qsizetype> AllRowStarts();
+
+    // The distance between rows, in pixels (whole pixels, so rows never blur).
+    int RowHeight() const;
+
+    // Geometry inside a row, in pixels from the row's left edge; the one walk along a row that
+    // painting, hit tests, the caret and vertical moves all use.
+    qreal CursorToX(qsizetype row, qsizetype position);
+    // The caret position nearest to `x` in the row (never after its line break).
+    qsizetype XToCursor(qsizetype row, qreal x);
+    // The glyphs of a row as they are drawn, positions relative to the row's top-left corner.
+    QList<QGlyphRun> GlyphRuns(qsizetype row);
+    // Caret moves inside the layout: by grapheme cluster in visual order (right-to-left runs
+    // included), and to the neighbouring row at a row's visual edge. Returns the new position.
+    qsizetype MoveLeft(qsizetype position);
+    qsizetype MoveRight(qsizetype position);
+    // Visual start and end of the row holding `position` (Home and End).
+    qsizetype VisualRowStart(qsizetype row);
+    qsizetype VisualRowEnd(qsizetype row);
+
+    // Draws rows from `firstRow` down, the first at `topLeft`, until `height` pixels are filled
+    // or the text ends. The selection [selectionStart, selectionEnd) is drawn in the palette's
+    // highlight colours. A preedit with text is shown at its position; `cursor` >= 0 draws the
+    // caret there (it is hidden while a preedit has its own caret).
+    void Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
+              qsizetype selectionStart, qsizetype selectionEnd, const QPalette& palette,
+              qsizetype cursor, const Preedit& preedit);
+    // The caret's rectangle for `position`, relative to the top-left corner of `firstRow`
+    // (negative y above it).
+    QRectF CursorRect(qsizetype firstRow, qsizetype position);
+    // The rectangle of the character at `position` (for accessibility), same reference.
+    QRectF CharacterRect(qsizetype firstRow, qsizetype position);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace kdlg
