@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// Gives freed heap memory back to the system once the window has gone idle after a large text
+// went away. The heap keeps freed large blocks (ReuseLargeAllocations) so that keystrokes on a
+// long text cost no page faults; after the text is cleared that memory would otherwise stay with
+// the process until it exits.
+#pragma once
+
+namespace kdlg {
+
+// How long the event loop must have nothing to do before the heap is trimmed.
+inline constexpr int kHeapTrimIdleMs = 500;
+
+// (Re)starts a single-shot timer on the GUI thread: each call postpones the trim, so a burst of
+// edits trims once, after the last. Callable from any thread; without a QCoreApplication, or on a
+// C library without malloc_trim, it does nothing.
+void RequestHeapTrim();
+
+// Trims at once (the timer's work); for measurements.
+void TrimHeapNow();
+
+// How many trims have run in this process; for tests.
+int HeapTrimCount();
+
+}  // namespace kdlg
