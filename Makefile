@@ -38,7 +38,7 @@ fuzz:
 bench:
 	scripts/install-deps.sh build bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKALVEX_BUILD_BENCH=ON \
-	  -DKALVEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	  -DKALVEX_BUILD_TESTS=OFF -DKALVEX_CLI_STATIC=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS)
 	scripts/bench.sh build-bench
 

@@ -25,17 +25,49 @@ Command HelpFor(std::string_view topic) {
     return c;
 }
 
-// encrypt and decrypt: [--keys K1 K2] [--] [TEXT], options anywhere before "--".
+// "--name VALUE" or "--name=VALUE" at rest[i]; advances i past the value. The value is taken
+// whatever it looks like, so a file name may start with "-".
+std::optional<std::string_view> FileOption(std::string_view name,
+                                           std::span<const std::string_view> rest, std::size_t& i) {
+    const std::string_view arg = rest[i];
+    std::string_view value;
+    if (arg == name) {
+        if (i + 1 >= rest.size()) {
+            throw UsageError("missing argument: '" + std::string(name) + "' needs a file name");
+        }
+        value = rest[++i];
+    } else if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+    } else {
+        return std::nullopt;
+    }
+    if (value.empty()) {
+        throw UsageError("missing argument: '" + std::string(name) + "' needs a file name");
+    }
+    return value;
+}
+
+void SetOnce(std::optional<std::string_view>& slot, std::string_view name, std::string_view value) {
+    if (slot) {
+        throw UsageError("option '" + std::string(name) + "' given more than once");
+    }
+    slot = value;
+}
+
+// encrypt and decrypt: [--keys K1 K2] [--in FILE] [--out FILE] [--] [TEXT], options anywhere
+// before "--". A TEXT of "-" before "--" means standard input, as for any filter.
 Command ParseCipherCommand(CommandKind kind, std::string_view name,
                            std::span<const std::string_view> rest) {
     Command c;
     c.kind = kind;
     std::vector<std::string_view> positional;
     bool optionsEnded = false;
+    bool textAfterDashes = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string_view arg = rest[i];
         if (optionsEnded || !LooksLikeOption(arg)) {
             positional.push_back(arg);
+            textAfterDashes = optionsEnded;
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--help") {
@@ -50,6 +82,10 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
             // The next two arguments are the numbers, whatever they look like.
             c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
             i += 2;
+        } else if (const auto in = FileOption("--in", rest, i)) {
+            SetOnce(c.inPath, "--in", *in);
+        } else if (const auto out = FileOption("--out", rest, i)) {
+            SetOnce(c.outPath, "--out", *out);
         } else {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }
@@ -57,8 +93,14 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
     if (positional.size() > 1) {
         throw UsageError("too many arguments");
     }
-    if (!positional.empty()) {
+    if (!positional.empty() && c.inPath) {
+        const std::string_view what =
+            kind == CommandKind::Encrypt ? "TEXT" : (c.keys ? "CIPHERTEXT" : "LINE");
+        throw UsageError("'--in' and " + std::string(what) + " both given: use one of them");
+    }
+    if (!positional.empty() && !(positional.front() == "-" && !textAfterDashes)) {
         c.text = positional.front();
+        c.textAfterDashes = textAfterDashes;
     }
     return c;
 }

@@ -25,9 +25,12 @@ struct KeyPair {
 
 struct Command {
     CommandKind kind = CommandKind::Help;
-    std::string_view helpTopic;            // Help: a command name, or empty for the general help
-    std::optional<KeyPair> keys;           // given with --keys, or keystream's two numbers
-    std::optional<std::string_view> text;  // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
+    std::string_view helpTopic;               // Help: a command name, or empty for the general help
+    std::optional<KeyPair> keys;              // given with --keys, or keystream's two numbers
+    std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
+    bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
+    std::optional<std::string_view> inPath;   // --in FILE ("-": standard input)
+    std::optional<std::string_view> outPath;  // --out FILE ("-": standard output)
 };
 
 // Throws UsageError. No arguments at all is an error too (the caller shows the usage).

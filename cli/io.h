@@ -52,6 +52,8 @@ class FdOutput : public Output {
 
     void Write(std::string_view bytes) override;
     void Flush() override;
+    // Drops what is buffered, for output that is being thrown away.
+    void Discard() { buffer_.clear(); }
 
   private:
     void WriteAll(std::string_view bytes);

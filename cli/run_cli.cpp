@@ -1,6 +1,7 @@
 #include "cli/run_cli.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -45,17 +46,51 @@ void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
     }
 }
 
+// A TEXT that is also a file's name is still scrambled as text, since scripts rely on that,
+// but whoever meant the file learns how to get it.
+void NoteTextNamingAFile(const Command& command, Files& files, Output& err) {
+    if (!command.text || command.textAfterDashes || command.text->empty() ||
+        !files.IsFile(*command.text)) {
+        return;
+    }
+    const bool encrypt = command.kind == CommandKind::Encrypt;
+    const std::string shown = ShowArg(*command.text);
+    WriteQuietly(err, "kalvex-cli: note: '" + shown + "' is " + (encrypt ? "" : "un") +
+                          "scrambled as text; to " + (encrypt ? "" : "un") +
+                          "scramble the file of that name, use '--in " + shown + "'\n");
+}
+
 }  // namespace
 
 int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err) {
+    RealFiles files;
+    return RunCli(args, in, out, err, files);
+}
+
+int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err,
+           Files& files) {
     if (args.empty()) {
         WriteQuietly(err, HelpText({}));
         return 2;
     }
     try {
-        Dispatch(ParseArgs(args), in, out, err);
+        const Command command = ParseArgs(args);
+        std::unique_ptr<Input> inFile;
+        if (command.inPath && *command.inPath != "-") {
+            inFile = files.OpenInput(*command.inPath);
+        }
+        NoteTextNamingAFile(command, files, err);
+        std::unique_ptr<OutputFile> outFile;
+        if (command.outPath && *command.outPath != "-") {
+            outFile = files.CreateOutput(*command.outPath);
+        }
+        Output& target = outFile ? *outFile : out;
+        Dispatch(command, inFile ? *inFile : in, target, err);
         // A write that fails in the last buffered block must not pass for success.
-        out.Flush();
+        target.Flush();
+        if (outFile) {
+            outFile->Commit();
+        }
         // A warning that cannot be shown does not undo the work that was done.
         try {
             err.Flush();

@@ -5,12 +5,19 @@
 #include <span>
 #include <string_view>
 
+#include "cli/files.h"
 #include "cli/io.h"
 
 namespace kalvex::cli {
 
-// `args` excludes the program name. Returns the exit status: 0 success, 1 read or write
-// failure, 2 bad input (nothing is written to `out` then). Expects BuildKeyAlphabet to have run.
+// `args` excludes the program name. Returns the exit status: 0 success, 1 when a file cannot be
+// opened, read or written, 2 bad input (nothing is written to `out` then, and an --out file is
+// left as it was). Files named by --in and --out, or by a TEXT that may be a file's name, are
+// reached through `files` only. Expects BuildKeyAlphabet to have run.
+int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err,
+           Files& files);
+
+// The same on the real file system.
 int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err);
 
 }  // namespace kalvex::cli

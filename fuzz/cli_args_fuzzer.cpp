@@ -1,9 +1,13 @@
 // kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
 // input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
-// input writes nothing to standard output, a combined line that encrypt prints decrypts back
-// to the text it was given, and decrypting standard input piece by piece matches the core.
+// input writes nothing to standard output, a failed run leaves no --out file, a combined line
+// that encrypt prints decrypts back to the text it was given, and decrypting standard input
+// piece by piece matches the core. Files named by --in and --out are stand-ins in memory: the
+// real disk is never touched, whatever the arguments.
+#include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,16 +15,69 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
 
+// A name that starts with "f" is a file holding kFileContent; any other cannot be opened. An
+// output name that starts with "x" cannot be created, and one that starts with "full" fails
+// its writes.
+constexpr std::string_view kFileContent = "contents of a stand-in file\n";
+
+class FakeFiles : public kalvex::cli::Files {
+  public:
+    bool IsFile(std::string_view path) override { return path.starts_with('f'); }
+
+    std::unique_ptr<kalvex::cli::Input> OpenInput(std::string_view path) override {
+        if (!path.starts_with('f')) {
+            Fail(ENOENT);
+        }
+        return std::make_unique<kalvex::cli::StringInput>(std::string(kFileContent));
+    }
+
+    std::unique_ptr<kalvex::cli::OutputFile> CreateOutput(std::string_view path) override {
+        if (path.starts_with('x')) {
+            Fail(EACCES);
+        }
+        return std::make_unique<FakeOutput>(*this, path.starts_with("full"));
+    }
+
+    bool failed = false;                 // some file operation failed
+    std::vector<std::string> committed;  // each --out file's content, once committed
+
+  private:
+    class FakeOutput : public kalvex::cli::OutputFile {
+      public:
+        FakeOutput(FakeFiles& files, bool full) : files_(files), full_(full) {}
+        void Write(std::string_view bytes) override {
+            if (full_) {
+                files_.Fail(ENOSPC);
+            }
+            data_ += bytes;
+        }
+        void Commit() override { files_.committed.push_back(data_); }
+
+      private:
+        FakeFiles& files_;
+        bool full_;
+        std::string data_;
+    };
+
+    [[noreturn]] void Fail(int errorNumber) {
+        failed = true;
+        throw kalvex::cli::IoError("stand-in file error", errorNumber);
+    }
+};
+
 struct Run {
     int status = -1;
     std::string out;
     std::string err;
+    bool fileFailed = false;
+    std::vector<std::string> committed;
 };
 
 Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes,
@@ -28,10 +85,13 @@ Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes,
     kalvex::cli::StringInput in(std::move(stdinBytes), maxRead);
     kalvex::cli::StringOutput out;
     kalvex::cli::StringOutput err;
+    FakeFiles files;
     Run run;
-    run.status = kalvex::cli::RunCli(args, in, out, err);
+    run.status = kalvex::cli::RunCli(args, in, out, err, files);
     run.out = out.str();
     run.err = err.str();
+    run.fileFailed = files.failed;
+    run.committed = files.committed;
     return run;
 }
 
@@ -63,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(run.out.empty());
         FUZZ_CHECK(!run.err.empty());
     }
-    // String streams cannot fail, so only running out of memory could give 1.
-    FUZZ_CHECK(run.status != 1);
+    // String streams cannot fail, so only a stand-in file (or running out of memory) gives 1.
+    FUZZ_CHECK(run.status != 1 || run.fileFailed);
+    FUZZ_CHECK(run.committed.size() <= 1);
+    FUZZ_CHECK(run.status == 0 || run.committed.empty());
 
     // Both ways of decrypting standard input, read in small pieces, against the core on the whole.
     const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead);
@@ -82,11 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool printedHelp = run.out.starts_with("Usage: ");
     if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
+        // The line went to standard output, or to the --out file and nothing to standard output.
+        FUZZ_CHECK(run.committed.empty() || run.out.empty());
+        const std::string line = run.committed.empty() ? run.out : run.committed.front();
         const std::vector<std::string_view> decrypt{"decrypt"};
-        const Run back = RunWith(decrypt, run.out, static_cast<std::size_t>(-1));
+        const Run back = RunWith(decrypt, line, static_cast<std::size_t>(-1));
         FUZZ_CHECK(back.status == 0);
-        // The text came from standard input or from one of the arguments (options may follow it).
-        bool fromInput = back.out == stdinBytes;
+        // The text came from standard input, an --in file or one of the arguments (options may
+        // follow it).
+        bool fromInput = back.out == stdinBytes || back.out == kFileContent;
         for (std::size_t i = 1; i < args.size(); ++i) {
             fromInput = fromInput || back.out == args[i];
         }

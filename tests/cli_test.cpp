@@ -148,7 +148,7 @@ TEST(CliCommands, PinnedVectorAndItsVariants) {
         {{"encrypt", "--keys", "-5", "-3", "--", "-x"},
          "",
          FormatCombinedLine(-5, -3, EncryptTextWithKeys("-x", -5, -3).ciphertext) + "\n"},
-        {{"encrypt", "--keys", "1700000000", "12345", "-"},
+        {{"encrypt", "--keys", "1700000000", "12345", "--", "-"},
          "",
          FormatCombinedLine(1700000000, 12345,
                             EncryptTextWithKeys("-", 1700000000, 12345).ciphertext) +
