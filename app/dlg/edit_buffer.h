@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -17,6 +18,8 @@ class EditBuffer {
         qsizetype position = 0;
         qsizetype removed = 0;
         qsizetype added = 0;
+        // The characters removed, for notifications (shares the undo step's copy, if any).
+        QString removedText;
         bool IsNone() const { return removed == 0 && added == 0; }
     };
 
