@@ -102,47 +102,13 @@ qsizetype BreakBefore(const QString& text, qsizetype i) {
     return text.at(i - 1) == u'\n' && i >= 2 && text.at(i - 2) == u'\r' ? 2 : 1;
 }
 
-// What double-click and word moves treat as white space and as punctuation between words,
-// the same characters QTextCursor's word selection stops at.
+// What a double-click treats as white space and as punctuation between words: the characters
+// QTextCursor's word selection stops at.
 bool IsWordSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == QChar::Nbsp || c == QChar::LineSeparator;
 }
 bool IsWordSeparator(QChar c) {
-    switch (c.unicode()) {
-        case '.':
-        case ',':
-        case '?':
-        case '!':
-        case '@':
-        case '#':
-        case '$':
-        case ':':
-        case ';':
-        case '-':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '(':
-        case ')':
-        case '{':
-        case '}':
-        case '=':
-        case '/':
-        case '+':
-        case '%':
-        case '&':
-        case '^':
-        case '*':
-        case '\'':
-        case '"':
-        case '`':
-        case '~':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
+    return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|").contains(c);
 }
 
 bool IsBase64Char(QChar c) {
