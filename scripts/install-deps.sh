@@ -4,7 +4,8 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-            qt6-base-dev qt6-translations-l10n fonts-wqy-microhei)
+            qt6-base-dev qt6-translations-l10n fonts-wqy-microhei fonts-noto-color-emoji
+            fonts-noto-core)
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool)
 bench_pkgs=(time)  # /usr/bin/time for peak memory

@@ -1,0 +1,370 @@
+// The text field's layout engine against QTextLayout of whole paragraphs: rows, glyphs, caret
+// positions and moves; edits against a fresh layout; laziness.
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextLayout>
+#include <algorithm>
+
+#include "app/dlg/text_layout_engine.h"
+
+using kdlg::TextLayoutEngine;
+
+namespace {
+
+QFont FieldFont() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(12);
+    return font;
+}
+
+QString Base64Line(qsizetype length) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i) text[i] = QLatin1Char(kAlphabet[(i * 37 + i / 7) % 64]);
+    return text;
+}
+
+QString Repeated(const QString& piece, qsizetype length) {
+    QString text;
+    while (text.size() < length) text += piece;
+    return text;
+}
+
+QString Prose() {
+    return QStringLiteral(
+        "Inside the office, the quick brown fox jumps over the lazy dog; nobody noticed it "
+        "until the afternoon, when the coffee ran out and everyone looked up. ");
+}
+
+QString Mixed() {
+    return QStringLiteral(
+        "今天的天气很好，我们 said \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627"
+        "\u0644\u0645 123 and \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd, "
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F44D\U0001F3FD \U0001F1EB\U0001F1F7"
+        "\u2764\uFE0F 中文English混在一起。 ");
+}
+
+// Paragraph starts and ends of `text`, as the engine and a plain text edit split it.
+struct Paragraph {
+    qsizetype start;
+    qsizetype end;  // before the line break
+};
+
+QList<Paragraph> Paragraphs(const QString& text) {
+    QList<Paragraph> list;
+    qsizetype start = 0;
+    for (qsizetype i = 0;; ++i) {
+        if (i == text.size()) {
+            list.append({start, i});
+            return list;
+        }
+        if (!TextLayoutEngine::IsParagraphBreak(text.at(i))) continue;
+        list.append({start, i});
+        if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        start = i + 1;
+    }
+}
+
+// QTextLayout of one whole paragraph, as a plain text edit lays it out.
+struct Reference {
+    QTextLayout layout;
+    qsizetype start = 0;
+    Reference(const QString& text, Paragraph p, qreal width) : start(p.start) {
+        const QString paragraph = text.sliced(p.start, p.end - p.start);
+        layout.setText(paragraph);
+        layout.setFont(FieldFont());
+        // The options the engine is to use: its direction is Qt's own finding for the paragraph.
+        const bool rtl = QStringView(paragraph).isRightToLeft();
+        QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(TextLayoutEngine::kWrapMode);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+        }
+        layout.endLayout();
+    }
+};
+
+struct Glyph {
+    quint32 index;
+    QPointF position;
+};
+
+QList<Glyph> Flatten(const QList<QGlyphRun>& runs, qreal top) {
+    QList<Glyph> glyphs;
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            glyphs.append({indexes[i], positions[i] - QPointF(0, top)});
+        }
+    }
+    return glyphs;
+}
+
+}  // namespace
+
+class TextLayoutEngineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void matchesWholeParagraphLayout_data();
+    void matchesWholeParagraphLayout();
+    void editsMatchFreshLayout();
+    void laysOutLazily();
+    void movesVisually();
+    void drawsSelectionAndPreedit();
+};
+
+void TextLayoutEngineTest::initTestCase() {
+    const QStringList families = QFontDatabase::families();
+    const struct {
+        const char* family;
+        const char* package;
+    } kFonts[] = {
+        {"DejaVu Sans", "fonts-dejavu-core"},
+        {"WenQuanYi Micro Hei", "fonts-wqy-microhei"},
+        {"Noto Color Emoji", "fonts-noto-color-emoji"},
+        {"Noto Sans Arabic", "fonts-noto-core"},
+        {"Noto Sans Hebrew", "fonts-noto-core"},
+        {"Noto Sans Devanagari", "fonts-noto-core"},
+    };
+    for (const auto& font : kFonts) {
+        QVERIFY2(families.contains(QLatin1String(font.family)),
+                 qPrintable(QStringLiteral("font %1 missing: install the Debian package %2")
+                                .arg(QLatin1String(font.family), QLatin1String(font.package))));
+    }
+}
+
+void TextLayoutEngineTest::matchesWholeParagraphLayout_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("width");
+    const QList<std::pair<const char*, QString>> texts = {
+        {"latin prose", Repeated(Prose(), 5000)},
+        {"chinese", Repeated(QStringLiteral("今天的天气很好，我们一起去公园散步吧。"), 3000)},
+        {"rtl inside english and chinese", Repeated(Mixed(), 2500)},
+        {"rtl paragraph",
+         QStringLiteral("\u0645\u0631\u062d\u0628\u0627 English inside 123 \u0628\u0627\u0644"
+                        "\u0639\u0627\u0644\u0645 \u05e9\u05dc\u05d5\u05dd.\n") +
+             Repeated(QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd "
+                                     "abc 42 "),
+                      600)},
+        {"emoji", Repeated(QStringLiteral("family \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+                                          "thumbs\U0001F44D\U0001F3FD\U0001F44D flags "
+                                          "\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5 "
+                                          "heart \u2764\uFE0F\u2764 "),
+                           1500)},
+        {"combining and devanagari",
+         Repeated(QStringLiteral("a\u0308 a\u0308a\u0308 \u0928\u092e\u0938\u094d\u0924\u0947 "
+                                 "\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f "),
+                  1200)},
+        {"tabs", Repeated(QStringLiteral("a\tbb\tccc\t\tdddd word\t"), 400)},
+        {"odd spaces", Repeated(QStringLiteral("no\u00A0break\u00A0space zero\u200Dwidth joiner "
+                                               "\uFEFFbom\uFEFF inside "),
+                                1200)},
+        {"base64", Base64Line(10000)},
+        {"line breaks", QStringLiteral("one\ntwo\r\nthree\rfour\u2028five\u2029six\n\n\r\r\n") +
+                            Repeated(Prose(), 600) + QStringLiteral("\u2028\n") + Base64Line(3000) +
+                            QStringLiteral("\n")},
+    };
+    for (const auto& [name, text] : texts) {
+        for (qreal width : {97.0, 263.5, 610.0}) {
+            QTest::addRow("%s @%g", name, width) << text << width;
+        }
+    }
+}
+
+// Row breaks, glyph positions and the caret's x at every position equal those of QTextLayout
+// laying out each paragraph whole.
+void TextLayoutEngineTest::matchesWholeParagraphLayout() {
+    QFETCH(QString, text);
+    QFETCH(qreal, width);
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(width);
+    engine.SetText(&text);
+
+    std::vector<qsizetype> expectedRows;
+    std::vector<std::pair<std::shared_ptr<Reference>, int>> lines;  // per row
+    for (const Paragraph& p : Paragraphs(text)) {
+        auto reference = std::make_shared<Reference>(text, p, width);
+        for (int i = 0; i < reference->layout.lineCount(); ++i) {
+            expectedRows.push_back(p.start + reference->layout.lineAt(i).textStart());
+            lines.emplace_back(reference, i);
+        }
+    }
+    QCOMPARE(engine.AllRowStarts(), expectedRows);
+
+    for (qsizetype row = 0; row < qsizetype(lines.size()); ++row) {
+        const Reference& reference = *lines[row].first;
+        const QTextLine line = reference.layout.lineAt(lines[row].second);
+        const QList<Glyph> expected = Flatten(line.glyphRuns(), line.y());
+        const QList<Glyph> actual = Flatten(engine.GlyphRuns(row), 0);
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype g = 0; g < actual.size(); ++g) {
+            QCOMPARE(actual[g].index, expected[g].index);
+            QVERIFY2(std::abs(actual[g].position.x() - expected[g].position.x()) <= 1 &&
+                         std::abs(actual[g].position.y() - expected[g].position.y()) <= 1,
+                     qPrintable(QStringLiteral("row %1 glyph %2").arg(row).arg(g)));
+        }
+        for (qsizetype position = engine.RowStart(row); position <= engine.RowContentEnd(row);
+             ++position) {
+            const qreal x = engine.CursorToX(row, position);
+            const qreal want = line.cursorToX(int(position - reference.start));
+            QVERIFY2(std::abs(x - want) <= 1,
+                     qPrintable(QStringLiteral("row %1 position %2: %3, not %4")
+                                    .arg(row)
+                                    .arg(position)
+                                    .arg(x)
+                                    .arg(want)));
+        }
+    }
+}
+
+// Inserts and deletes (line breaks among them) anywhere in a text of many chunks, with the
+// layout complete or only partly done before each: the rows always equal a fresh layout's.
+void TextLayoutEngineTest::editsMatchFreshLayout() {
+    QString text = Repeated(Prose(), 4000) + QStringLiteral("\n") + Base64Line(6000) +
+                   QStringLiteral("\r\n") + Repeated(Mixed(), 3000) + QStringLiteral("\n\n") +
+                   Repeated(QStringLiteral("今天的天气很好，"), 2000);
+    const QStringList pieces = {
+        QStringLiteral("x"),      QStringLiteral(" "),
+        QStringLiteral("\n"),     QStringLiteral("\r"),
+        QStringLiteral("\r\n"),   QStringLiteral("word "),
+        QStringLiteral("中文"),   QStringLiteral("\u2029"),
+        QStringLiteral("\u2028"), Mixed(),
+        Base64Line(300),          QStringLiteral("\U0001F44D\U0001F3FD"),
+    };
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(300);
+    engine.SetText(&text);
+    QRandomGenerator random(20240611);
+    for (int edit = 0; edit < 80; ++edit) {
+        // Some edits land on a complete layout, others on one still under way.
+        if (edit % 3 == 0) {
+            engine.AllRowStarts();
+        } else {
+            engine.EnsurePosition(random.bounded(int(text.size())));
+        }
+        const qsizetype position = random.bounded(int(text.size() + 1));
+        const qsizetype removed =
+            std::min<qsizetype>(text.size() - position, random.bounded(edit % 4 == 0 ? 400 : 8));
+        const QString inserted = edit % 5 == 4 ? QString() : pieces[random.bounded(pieces.size())];
+        text.replace(position, removed, inserted);
+        engine.TextReplaced(position, removed, inserted.size());
+        if (edit % 2 == 0) continue;  // two edits before some checks
+
+        TextLayoutEngine fresh;
+        fresh.SetFont(FieldFont());
+        fresh.SetWidth(300);
+        fresh.SetText(&text);
+        QVERIFY2(engine.AllRowStarts() == fresh.AllRowStarts(),
+                 qPrintable(QStringLiteral("edit %1 at %2").arg(edit).arg(position)));
+    }
+}
+
+// Asking for the first rows lays out only a little; slices finish the rest.
+void TextLayoutEngineTest::laysOutLazily() {
+    const QString text = Base64Line(1 << 20);
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(400);
+    engine.SetText(&text);
+    engine.EnsureRow(3);
+    QVERIFY(engine.KnownRows() >= 5);
+    QVERIFY(engine.KnownRows() < 200);
+    QVERIFY(!engine.IsComplete());
+    const qsizetype estimate = engine.EstimatedRows();
+    int slices = 0;
+    while (!engine.LayoutSome(5)) ++slices;
+    QVERIFY(slices > 1);
+    QVERIFY(std::abs(double(estimate - engine.KnownRows())) < 0.05 * double(engine.KnownRows()));
+    QCOMPARE(engine.EstimatedRows(), engine.KnownRows());
+
+    // The same width again keeps the layout.
+    engine.SetWidth(400);
+    QVERIFY(engine.IsComplete());
+}
+
+// Left and Right follow QTextLayout's visual order over a right-to-left run wrapped on several
+// rows, and step over a ZWJ sequence and between paragraphs whole.
+void TextLayoutEngineTest::movesVisually() {
+    const QString paragraph = QStringLiteral(
+        "abc \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d0\u05d1\u05d2 12 "
+        "\u05d3\u05d4\u05d5 def \u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627"
+        "\u0644\u0645 ghi");
+    for (const QString& text : {paragraph, QStringLiteral("\u05d0 ") + paragraph}) {
+        TextLayoutEngine engine;
+        engine.SetFont(FieldFont());
+        engine.SetWidth(90);
+        engine.SetText(&text);
+        const Reference reference(text, {0, text.size()}, 90);
+        QVERIFY(reference.layout.lineCount() > 2);
+        for (int position = 0; position <= text.size(); ++position) {
+            QCOMPARE(engine.MoveRight(position), reference.layout.rightCursorPosition(position));
+            QCOMPARE(engine.MoveLeft(position), reference.layout.leftCursorPosition(position));
+        }
+    }
+
+    const QString family = QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467b\ncd");
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(300);
+    engine.SetText(&family);
+    QCOMPARE(engine.MoveRight(1), 9);
+    QCOMPARE(engine.MoveLeft(9), 1);
+    QCOMPARE(engine.MoveRight(10), 11);  // over the line break to the next paragraph
+    QCOMPARE(engine.MoveLeft(11), 10);
+    QCOMPARE(engine.MoveLeft(0), 0);
+    QCOMPARE(engine.MoveRight(family.size()), family.size());
+}
+
+// Drawing paints the text, the selection and a preedit; nothing is drawn past the height.
+void TextLayoutEngineTest::drawsSelectionAndPreedit() {
+    const QString text = Repeated(Mixed(), 600);
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(300);
+    engine.SetText(&text);
+    QPalette palette;
+    palette.setColor(QPalette::Highlight, Qt::blue);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    auto draw = [&](qsizetype selectionEnd, const kdlg::Preedit& preedit) {
+        QImage image(320, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        engine.Draw(&painter, QPointF(10, 10), 2, 3 * engine.RowHeight(), engine.RowStart(2),
+                    selectionEnd, palette, engine.RowStart(3), preedit);
+        return image;
+    };
+    const QImage plain = draw(engine.RowStart(2), {});
+    const QImage selected = draw(engine.RowStart(3), {});
+    const int below = 10 + 3 * engine.RowHeight() + 2;
+    QVERIFY(plain != selected);
+    QCOMPARE(plain.pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(selected.pixelColor(12, 10 + engine.RowHeight() / 2), QColor(Qt::blue));
+    for (int x = 0; x < plain.width(); ++x) QCOMPARE(plain.pixelColor(x, below), QColor(Qt::white));
+
+    kdlg::Preedit preedit;
+    preedit.position = engine.RowStart(2);
+    preedit.text = QStringLiteral("ni hao");
+    QTextCharFormat underline;
+    underline.setFontUnderline(true);
+    preedit.formats.append({0, int(preedit.text.size()), underline});
+    QVERIFY(draw(engine.RowStart(2), preedit) != plain);
+    QVERIFY(engine.CursorRect(2, engine.RowStart(3)).top() == engine.RowHeight());
+}
+
+QTEST_MAIN(TextLayoutEngineTest)
+#include "text_layout_engine_test.moc"
