@@ -1,11 +1,101 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cstdio>
+#include <optional>
 
 #include "app/dlg/win_app.h"
 #include "app/kalvex_app.h"
 #include "cipher/key_stream.h"
+#include "kalvex_version.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: kalvex [OPTION]\n"
+    "Opens the Kalvex window: type a text on the left to see key one, key two, the ciphertext\n"
+    "and the combined line; paste a combined line on the right to get the text back. This is\n"
+    "scrambling, not encryption: anyone with this program can read the text.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME, -style NAME and -display DISPLAY, work as in any\n"
+    "Qt program. For scripts and pipes, see 'kalvex-cli --help'.\n"
+    "Exit status: 0; 2 for an unknown option.\n";
+
+// Options that QApplication takes out of the argument list itself; they are accepted here so
+// that the check below passes them on.
+const char* const kQtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "name",          "title",  "qmljsdebugger",
+};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "sync",
+                                "nograb",  "dograb",      "testability"};
+
+// --help and --version answer, and a wrong option is refused, before any application object
+// exists: none of them needs a display. Returns the exit status when the program should end.
+std::optional<int> CheckCommandLine(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        args << QString::fromLocal8Bit(argv[i]);
+    }
+    QCommandLineParser parser;
+    // Qt's options are words behind a single dash, as in "-platform offscreen".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const char* name : kQtOptionsWithValue) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("x")));
+    }
+    for (const char* name : kQtFlags) {
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+    }
+
+    QString problem;
+    if (!parser.parse(args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        problem = unknown.isEmpty()
+                      ? parser.errorText()
+                      : QStringLiteral("unknown option '%1%2'")
+                            .arg(unknown.front().size() == 1 ? "-" : "--", unknown.front());
+    } else if (!parser.positionalArguments().isEmpty()) {
+        problem = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]);
+    }
+    if (problem.endsWith(u'.')) {
+        problem.chop(1);
+    }
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "kalvex: %s (see 'kalvex --help')\n", qPrintable(problem));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::fputs("kalvex " KALVEX_VERSION "\n", stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     kdlg::ReuseLargeAllocations();
+    if (const std::optional<int> status = CheckCommandLine(argc, argv)) {
+        return *status;
+    }
+    // The name gives the window its class ("kalvex"), the desktop file name its Wayland app id:
+    // both tie the window to its menu entry.
+    QCoreApplication::setApplicationName(QStringLiteral("kalvex"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KALVEX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kalvex.Kalvex"));
     QApplication qtApp(argc, argv);
     kdlg::InstallQtTranslation(qtApp, "zh_CN");  // message-box buttons in the window's language
     CKalvexApp theApp;
