@@ -329,7 +329,8 @@ void TextLayoutEngineTest::movesVisually() {
     QCOMPARE(engine.MoveRight(family.size()), family.size());
 }
 
-// Drawing paints the text, the selection and a preedit; nothing is drawn past the height.
+// Drawing paints the text, the selection and a preedit, and only the rows asked for: nothing
+// above the first or past the height.
 void TextLayoutEngineTest::drawsSelectionAndPreedit() {
     const QString text = Repeated(Mixed(), 600);
     TextLayoutEngine engine;
@@ -353,8 +354,11 @@ void TextLayoutEngineTest::drawsSelectionAndPreedit() {
     const int below = 10 + 3 * engine.RowHeight() + 2;
     QVERIFY(plain != selected);
     QCOMPARE(plain.pixelColor(5, 5), QColor(Qt::white));
-    QCOMPARE(selected.pixelColor(12, 10 + engine.RowHeight() / 2), QColor(Qt::blue));
-    for (int x = 0; x < plain.width(); ++x) QCOMPARE(plain.pixelColor(x, below), QColor(Qt::white));
+    QCOMPARE(selected.pixelColor(11, 11), QColor(Qt::blue));
+    for (int x = 0; x < plain.width(); ++x) {
+        QCOMPARE(plain.pixelColor(x, 8), QColor(Qt::white));
+        QCOMPARE(plain.pixelColor(x, below), QColor(Qt::white));
+    }
 
     kdlg::Preedit preedit;
     preedit.position = engine.RowStart(2);

@@ -92,7 +92,10 @@ struct TextLayoutEngine::Impl {
     // starts a row at one of them.
     std::vector<qsizetype> tailRows;
     std::vector<qsizetype> tailParagraphs;
-    bool tailComplete = false;
+    // Tail rows that were the open end of a layout under way: the rows after one of them are
+    // not the next ones.
+    std::vector<qsizetype> tailOpenEnds;
+    bool tailComplete = false;  // whether the tail's last row ends the text
     size_t tailNext = 0;
 
     mutable std::vector<std::pair<qsizetype, bool>> directions;  // paragraph start -> RTL
@@ -175,6 +178,7 @@ struct TextLayoutEngine::Impl {
     void DropTail() {
         tailRows.clear();
         tailParagraphs.clear();
+        tailOpenEnds.clear();
         tailNext = 0;
     }
 
@@ -190,12 +194,22 @@ struct TextLayoutEngine::Impl {
             return false;
         }
         if (tailRows[tailNext] != start) return false;
-        rows.insert(rows.end(), tailRows.begin() + qsizetype(tailNext) + 1, tailRows.end());
+        // Take the rows up to the tail's end or its first open end, whichever comes first.
+        const auto open = std::lower_bound(tailOpenEnds.begin(), tailOpenEnds.end(), start);
+        const qsizetype until = open != tailOpenEnds.end() ? *open : -1;
+        const auto last =
+            until < 0 ? tailRows.end() : std::upper_bound(tailRows.begin(), tailRows.end(), until);
+        rows.insert(rows.end(), tailRows.begin() + qsizetype(tailNext) + 1, last);
         for (qsizetype p : tailParagraphs) {
-            if (p > start) paragraphs.push_back(p);
+            if (p > start && (until < 0 || p <= until)) paragraphs.push_back(p);
         }
-        complete = tailComplete;
-        DropTail();
+        if (until < 0) {
+            complete = tailComplete;
+            DropTail();
+        } else {
+            tailNext = size_t(last - tailRows.begin());
+            if (tailNext >= tailRows.size()) DropTail();
+        }
         return true;
     }
 
@@ -428,6 +442,7 @@ void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsize
     // The old rows after the edit, shifted, and the ones still waiting from an earlier edit.
     std::vector<qsizetype> tail;
     std::vector<qsizetype> tailParagraphs;
+    std::vector<qsizetype> openEnds;
     auto collect = [&](const std::vector<qsizetype>& from, std::vector<qsizetype>& to,
                        qsizetype after) {
         for (auto it = std::lower_bound(from.begin(), from.end(), std::max(editEnd, after));
@@ -440,11 +455,14 @@ void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsize
     collect(d->paragraphs, tailParagraphs, kept + 1);
     const bool hadTail = d->tailNext < d->tailRows.size();
     const bool oldComplete = hadTail ? d->tailComplete : d->complete;
+    // The rows laid out so far end open unless complete.
+    if (!d->complete && !tail.empty()) openEnds.push_back(tail.back());
     if (hadTail) {
         std::vector<qsizetype> pending(d->tailRows.begin() + qsizetype(d->tailNext),
                                        d->tailRows.end());
         collect(pending, tail, kept + 1);
         collect(d->tailParagraphs, tailParagraphs, kept + 1);
+        collect(d->tailOpenEnds, openEnds, kept + 1);
     }
     rows.resize(size_t(keep) + 1);
     d->paragraphs.erase(std::upper_bound(d->paragraphs.begin(), d->paragraphs.end(), kept),
@@ -452,6 +470,7 @@ void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsize
     d->complete = false;
     d->tailRows = std::move(tail);
     d->tailParagraphs = std::move(tailParagraphs);
+    d->tailOpenEnds = std::move(openEnds);
     d->tailComplete = oldComplete;
     d->tailNext = 0;
     if (d->tailRows.empty()) d->DropTail();
@@ -615,10 +634,14 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
                     l.setPreeditArea(int(at), preedit.text);
                     l.setFormats(formats);
                 });
-            layout.draw(painter, QPointF(topLeft.x(), y));
+            const QRectF rowsRect(-kHuge, y, 2 * kHuge, qreal(std::max(1, lines)) * pitch);
+            painter->save();
+            painter->setClipRect(rowsRect, Qt::IntersectClip);
+            layout.draw(painter, QPointF(topLeft.x(), y), {}, rowsRect);
             if (preedit.cursor >= 0)
                 layout.drawCursor(painter, QPointF(topLeft.x(), y), int(at + preedit.cursor), 1);
-            y += qreal(std::max(1, lines)) * pitch;
+            painter->restore();
+            y += rowsRect.height();
             ++row;
             continue;
         }
@@ -631,12 +654,21 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
         const qsizetype count = blockLast - row + 1;
         const QPointF origin(topLeft.x(), y - qreal(row - b.firstRow) * pitch);
         const qsizetype end = blockLast + 1 < d->RowCount() ? d->rows[blockLast + 1] : d->Size();
-        // Only the lines of these rows: the clip is in the painter's coordinates, and tested
-        // against each line's own (possibly taller) height.
-        const QRectF clip(-kHuge, y + pitch * 0.5, 2 * kHuge, qreal(count - 1) * pitch + 0.01);
+        // Only these rows: the block's other lines (and taller fallback glyphs) stay out.
+        const QRectF clip(-kHuge, y, 2 * kHuge, qreal(count) * pitch);
+        painter->save();
+        painter->setClipRect(clip, Qt::IntersectClip);
         b.layout->draw(painter, origin, selections(b.start, end, d->Size() + 1, 0), clip);
-        if (caretRow >= row && caretRow <= blockLast)
+        painter->restore();
+        if (caretRow >= row && caretRow <= blockLast) {
+            // The caret as tall as a row, not as the line's fallback fonts.
+            painter->save();
+            painter->setClipRect(
+                QRectF(-kHuge, y + qreal(caretRow - row) * pitch, 2 * kHuge, pitch),
+                Qt::IntersectClip);
             b.layout->drawCursor(painter, origin, int(cursor - b.start), 1);
+            painter->restore();
+        }
         y += qreal(count) * pitch;
         row = blockLast + 1;
     }
