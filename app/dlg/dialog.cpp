@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -15,6 +16,7 @@
 namespace kdlg {
 namespace {
 
+using kalvex::res::ControlTemplate;
 using kalvex::res::DialogTemplate;
 
 const DialogTemplate* FindTemplateOrThrow(int id) {
@@ -32,6 +34,30 @@ Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
     if (style & kDlgMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
     if (style & kDlgMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
+}
+
+// Each label names the edit to its right on its row (the nearest edit whose height holds the
+// label's middle), so that a screen reader reads the label as the field's name.
+void SetLabelBuddies(const std::vector<std::pair<const ControlTemplate*, QWidget*>>& controls) {
+    using kalvex::res::ControlKind;
+    for (const auto& [label, labelWidget] : controls) {
+        auto* qlabel = qobject_cast<QLabel*>(labelWidget);
+        if (label->kind != ControlKind::Label || !qlabel) continue;
+        const int middle2 = 2 * label->rect.y + label->rect.height;  // twice, in whole units
+        QWidget* buddy = nullptr;
+        int buddyX = 0;
+        for (const auto& [edit, editWidget] : controls) {
+            const auto& r = edit->rect;
+            if (edit->kind != ControlKind::Edit || r.x <= label->rect.x || 2 * r.y > middle2 ||
+                middle2 > 2 * (r.y + r.height))
+                continue;
+            if (!buddy || r.x < buddyX) {
+                buddy = editWidget;
+                buddyX = r.x;
+            }
+        }
+        if (buddy) qlabel->setBuddy(buddy);
+    }
 }
 
 class ExchangeScope {
@@ -64,10 +90,12 @@ void CDialogEx::Create() {
     setSizeGripEnabled(false);
 
     std::vector<QWidget*> groupBoxes;
+    std::vector<std::pair<const ControlTemplate*, QWidget*>> placed;
     QWidget* firstTabStop = nullptr;
     QWidget* previousTabStop = nullptr;
     for (const auto& control : m_template->controls) {
         QWidget* widget = CreateControl(control, this, units);
+        placed.emplace_back(&control, widget);
         if (control.id != IDC_STATIC) {
             m_controls[control.id] = widget;
             ConnectNotifications(widget,
@@ -83,6 +111,7 @@ void CDialogEx::Create() {
             previousTabStop = widget;
         }
     }
+    SetLabelBuddies(placed);
     // Group boxes only frame their neighbours: keep them beneath everything else.
     for (QWidget* box : groupBoxes) box->lower();
 
