@@ -229,6 +229,11 @@ void EditBufferTest::UndoRestoresSelection() {
     QCOMPARE(buffer.Text(), QStringLiteral("bye world"));
     QCOMPARE(buffer.Cursor(), 3);
     QVERIFY(!buffer.HasSelection());
+
+    const EditBuffer::Change replaced = buffer.SetText(QStringLiteral("new"));
+    QCOMPARE(replaced.removedText, QStringLiteral("bye world"));
+    QCOMPARE(replaced.added, 3);
+    QVERIFY(!buffer.CanUndo() && !buffer.CanRedo());
 }
 
 void EditBufferTest::BoundInBytes() {

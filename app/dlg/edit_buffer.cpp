@@ -122,7 +122,7 @@ bool IsBase64Char(QChar c) {
 // Text, caret and selection
 
 EditBuffer::Change EditBuffer::SetText(const QString& text) {
-    Change change{0, m_text.size(), text.size(), {}};
+    Change change{0, m_text.size(), text.size(), std::move(m_text)};
     m_text = text;
     m_cursor = m_anchor = 0;
     m_undo.clear();

@@ -18,7 +18,8 @@ class EditBuffer {
         qsizetype position = 0;
         qsizetype removed = 0;
         qsizetype added = 0;
-        // The characters removed, for notifications (shares the undo step's copy, if any).
+        // The characters removed, for notifications (shared with the undo step or the old text,
+        // so it costs no copy).
         QString removedText;
         bool IsNone() const { return removed == 0 && added == 0; }
     };
