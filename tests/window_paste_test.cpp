@@ -1,0 +1,186 @@
+// Every way to paste into every editable field of the main window, from every kind of clipboard:
+// one that nobody owns, one holding only an image, one offering text only under a type no text
+// field reads, and ordinary text as the control. Nothing may crash, and only text is inserted:
+// the field's own text, all of it selected, stays when the clipboard has none.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/dlg/message_box.h"
+#include "app/kalvex_dlg.h"
+#include "cipher/key_stream.h"
+#include "res/resource.h"
+
+namespace {
+
+enum class Way { CtrlV, ShiftInsert, MiddleClick, ContextMenu };
+enum class Offer { Nothing, ImageOnly, UnknownType, Text };
+
+const char* const kWayNames[] = {"Ctrl+V", "Shift+Insert", "middle click", "context menu"};
+const char* const kOfferNames[] = {"nobody owns it", "image only", "unknown type", "text"};
+
+// The clipboard, or the X11 primary selection for a middle click, in the state a row asks for.
+void Offering(Offer offer, QClipboard::Mode mode, const QString& text) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    switch (offer) {
+        case Offer::Nothing:
+            cb->clear(mode);
+            break;
+        case Offer::ImageOnly: {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::blue);
+            auto* data = new QMimeData;
+            data->setImageData(image);
+            cb->setMimeData(data, mode);
+            break;
+        }
+        case Offer::UnknownType: {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/x-kalvex-note"), "hidden text");
+            cb->setMimeData(data, mode);
+            break;
+        }
+        case Offer::Text:
+            cb->setText(text, mode);
+            break;
+    }
+}
+
+// The Paste entry of an open context menu, whatever language the menu speaks.
+QAction* PasteAction(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) return action;
+        QString label = action->text();
+        label.remove(u'&');
+        if (label.startsWith(QLatin1String("Paste"))) return action;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class WindowPasteTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<CKalvexDlg> dlg_;
+
+  private slots:
+    void initTestCase() { kalvex::BuildKeyAlphabet(); }
+
+    void init() {
+        kdlg::SetMessageResponder([](const kdlg::MessageRequest&) {});
+        dlg_ = std::make_unique<CKalvexDlg>();
+        dlg_->Create();
+        dlg_->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+    }
+    void cleanup() {
+        dlg_.reset();
+        kdlg::SetMessageResponder(nullptr);
+    }
+
+    void pasteInsertsTextOnly_data() {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<int>("offer");
+        QTest::addColumn<int>("field");
+        for (int way = 0; way < 4; ++way) {
+            for (int offer = 0; offer < 4; ++offer) {
+                for (int field : {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_CIPHER, IDC_DEC_KEY1,
+                                  IDC_DEC_KEY2}) {
+                    QTest::addRow("%s, %s, %d", kWayNames[way], kOfferNames[offer], field)
+                        << way << offer << field;
+                }
+            }
+        }
+    }
+    void pasteInsertsTextOnly() {
+        QFETCH(int, way);
+        QFETCH(int, offer);
+        QFETCH(int, field);
+        const bool keyField = field == IDC_DEC_KEY1 || field == IDC_DEC_KEY2;
+        const QString kept = keyField ? QStringLiteral("12345") : QStringLiteral("keep 这段 text");
+        const QString pasted = keyField ? QStringLiteral("678") : QStringLiteral("pasted 文本 👍");
+        QWidget* w = dlg_->GetDlgItem(field);
+        dlg_->SetDlgItemText(field, kept);
+        w->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+
+        const auto mode =
+            Way(way) == Way::MiddleClick ? QClipboard::Selection : QClipboard::Clipboard;
+        QClipboard* cb = QGuiApplication::clipboard();
+        const bool reachable = mode == QClipboard::Clipboard || cb->supportsSelection();
+        if (reachable) Offering(Offer(offer), mode, pasted);
+
+        bool menuSeen = false;
+        switch (Way(way)) {
+            case Way::CtrlV:
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                break;
+            case Way::ShiftInsert:
+                QTest::keyClick(w, Qt::Key_Insert, Qt::ShiftModifier);
+                break;
+            case Way::MiddleClick:
+                // Where the platform has no selection, the click must simply do nothing.
+                QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(w->width() / 2, 6));
+                break;
+            case Way::ContextMenu: {
+                // The menu runs a loop of its own: find it from a timer, choose Paste, close it.
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu || menuSeen) return;
+                    menuSeen = true;
+                    if (QAction* paste = PasteAction(menu); paste && paste->isEnabled()) {
+                        paste->trigger();
+                    }
+                    menu->close();
+                });
+                poll.start(5);
+                // A right click arrives as a context-menu event at the widget under the pointer
+                // (the viewport of a scrolling field).
+                const QPoint at(w->width() / 2, 6);
+                QWidget* target = w->childAt(at) ? w->childAt(at) : w;
+                const QPoint local = target->mapFrom(w, at);
+                QContextMenuEvent event(QContextMenuEvent::Mouse, local,
+                                        target->mapToGlobal(local));
+                QCoreApplication::sendEvent(target, &event);  // returns at once for a popup
+                QTRY_VERIFY(menuSeen);
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+
+        const QString now = dlg_->GetDlgItemText(field);
+        if (Offer(offer) == Offer::Text && reachable) {
+            QVERIFY2(now.contains(pasted), qPrintable(now));
+            return;
+        }
+        // A key field takes a paste as its text does: an empty clipboard replaces the selection
+        // with nothing.
+        const bool shortcut = Way(way) == Way::CtrlV || Way(way) == Way::ShiftInsert;
+        if (keyField && shortcut) {
+            QEXPECT_FAIL("", "QLineEdit pastes an empty text over its selection", Continue);
+        }
+        // The long-text view pastes the same way until the text field replaces it.
+        if (w->inherits("kdlg::LongLineView") && shortcut) {
+            QEXPECT_FAIL("", "LongLineView pastes an empty text over its selection", Continue);
+        }
+        QCOMPARE(now, kept);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    WindowPasteTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "window_paste_test.moc"

@@ -1,0 +1,670 @@
+// A seeded random session on the main window, driven in-process as a hostile but ordinary user
+// would: typing in several scripts, input-method commits, pastes of texts and of clipboards with
+// no text at all, cut, undo and redo, selections, Tab, the three buttons, junk in the key fields,
+// clicks, middle clicks and resizes. After every step it checks what must always hold.
+//
+//   KALVEX_SESSION_SEED=N   one seed instead of the fixed ones (a failure prints the seed to use)
+//   KALVEX_SESSION_STEPS=N  steps per seed
+//   KALVEX_SESSION_VERBOSE  prints every step
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTest>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/dlg/data_exchange.h"
+#include "app/dlg/dialog.h"
+#include "app/dlg/message_box.h"
+#include "app/kalvex_dlg.h"
+#include "cipher/cipher.h"
+#include "cipher/key_stream.h"
+#include "res/resource.h"
+
+namespace {
+
+constexpr int kEditable[] = {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_KEY1, IDC_DEC_KEY2,
+                             IDC_DEC_CIPHER};
+constexpr int kMultiLine[] = {IDC_ENC_COMBINED, IDC_ENC_PLAIN,  IDC_ENC_CIPHER,
+                              IDC_DEC_COMBINED, IDC_DEC_CIPHER, IDC_DEC_PLAIN};
+constexpr int kAllFields[] = {IDC_ENC_COMBINED, IDC_ENC_KEY1,   IDC_ENC_KEY2,     IDC_ENC_PLAIN,
+                              IDC_ENC_CIPHER,   IDC_CREDIT,     IDC_DEC_COMBINED, IDC_DEC_KEY1,
+                              IDC_DEC_KEY2,     IDC_DEC_CIPHER, IDC_DEC_PLAIN};
+constexpr int kButtons[] = {IDC_ENCRYPT, IDC_DECODE_ONE, IDC_DECODE_TWO};
+constexpr quint64 kFixedSeeds[] = {1, 20260, 777777};
+constexpr int kDefaultSteps = 120;
+
+// What a crash leaves behind: the seed and the step that was running, written from the signal
+// handler so that the run can be replayed.
+char g_crashNote[512] = "";
+
+void OnFatalSignal(int sig) {
+    static const char kHead[] = "\nwindow_session_test: fatal signal during ";
+    (void)!write(STDERR_FILENO, kHead, sizeof kHead - 1);
+    (void)!write(STDERR_FILENO, g_crashNote, strnlen(g_crashNote, sizeof g_crashNote));
+    (void)!write(STDERR_FILENO, "\n", 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+std::string Bytes(const QString& text) { return text.toStdString(); }
+
+// As the window shows a byte string from the core: up to its first zero byte, as UTF-8.
+QString AsShown(const std::string& bytes) {
+    return QString::fromUtf8(bytes.c_str(), qsizetype(std::strlen(bytes.c_str())));
+}
+
+bool IsIn(int id, std::initializer_list<int> ids) {
+    for (int i : ids)
+        if (i == id) return true;
+    return false;
+}
+
+class Random {
+  public:
+    explicit Random(quint64 seed) : gen_(seed) {}
+    int Below(int n) { return n <= 1 ? 0 : int(gen_.bounded(quint32(n))); }
+    bool OneIn(int n) { return Below(n) == 0; }
+    template <typename T, std::size_t N>
+    T Pick(const T (&items)[N]) {
+        return items[Below(int(N))];
+    }
+
+    // One piece a user might type or paste: a word, a run of Chinese, an emoji (with a modifier,
+    // a joiner or a flag), Arabic, a combining mark, a tab or a line break of any kind.
+    QString Piece(bool lineBreaks) {
+        static const char16_t* const kWords[] = {
+            u"hello", u"Kalvex", u" ", u"  ", u"0123", u"x", u"The quick brown fox. ", u"a,b;c"};
+        static const char16_t* const kEmoji[] = {u"😀",  u"👍🏽", u"👨‍👩‍👧",
+                                                 u"🇨🇳", u"❤️",   u"🙂🙃"};
+        static const char16_t* const kBreaks[] = {u"\n", u"\r\n", u"\r", u"\u2029", u"\u2028"};
+        switch (Below(lineBreaks ? 8 : 7)) {
+            case 0:
+            case 1:
+                return QString::fromUtf16(Pick(kWords));
+            case 2: {
+                QString s;
+                for (int n = 1 + Below(6); n > 0; --n) s += QChar(0x4E00 + Below(0x5000));
+                return s;
+            }
+            case 3:
+                return QString::fromUtf16(Pick(kEmoji));
+            case 4: {
+                QString s;
+                for (int n = 1 + Below(5); n > 0; --n) s += QChar(0x0627 + Below(0x24));
+                return s;
+            }
+            case 5:
+                return QStringLiteral("e\u0301");
+            case 6:
+                return OneIn(3) ? QStringLiteral("\t") : QStringLiteral("，。");
+            default:
+                return QString::fromUtf16(Pick(kBreaks));
+        }
+    }
+    QString Text(int maxPieces, bool lineBreaks) {
+        QString s;
+        for (int n = 1 + Below(maxPieces); n > 0; --n) s += Piece(lineBreaks);
+        return s;
+    }
+    // What ends up in a key field: numbers, numbers with junk, junk, and numbers out of range.
+    QString KeyJunk() {
+        static const char* const kJunk[] = {"abc",
+                                            "-",
+                                            "+",
+                                            "",
+                                            "   ",
+                                            "12abc",
+                                            "+0042",
+                                            "-7",
+                                            "0",
+                                            "x1",
+                                            "1e9",
+                                            "٣",
+                                            "１２",
+                                            "--1",
+                                            "9223372036854775807",
+                                            "9223372036854775808",
+                                            "-9223372036854775809",
+                                            "\t 99"};
+        if (OneIn(6)) return QString(1 + Below(100), u'7');
+        if (OneIn(4)) return QString::number(qint64(gen_.generate64()));
+        return QString::fromUtf8(Pick(kJunk));
+    }
+
+  private:
+    QRandomGenerator64 gen_;
+};
+
+}  // namespace
+
+class WindowSessionTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<CKalvexDlg> dlg_;
+    std::vector<kdlg::MessageRequest> messages_;
+    QStringList log_;  // the steps so far, for the failure report
+    QString failure_;
+    const bool verbose_ = qEnvironmentVariableIsSet("KALVEX_SESSION_VERBOSE");
+
+    // What the test knows between steps.
+    std::map<int, std::int64_t> lastValidKey_{{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+
+    // What a step did, for the checks after it.
+    struct StepRecord {
+        std::set<int> typedInto;  // editable fields that received keys, text or a paste
+        int button = 0;           // a button clicked
+        bool copiedOrCut = false;
+        bool clipboardSet = false;   // by the test, before a paste
+        bool pastedNothing = false;  // a paste from a clipboard with no text
+        bool mayLeaveWindow = false;
+        QString inserted;      // a text pasted or committed whole into
+        int insertedInto = 0;  // this field
+    };
+
+    QWidget* Item(int id) const { return dlg_->GetDlgItem(id); }
+    QString Text(int id) const { return dlg_->GetDlgItemText(id); }
+    int IdOf(const QWidget* w) const {
+        for (int id : kAllFields)
+            if (Item(id) == w) return id;
+        for (int id : kButtons)
+            if (Item(id) == w) return id;
+        return 0;
+    }
+    static bool Editable(int id) {
+        return IsIn(id,
+                    {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER});
+    }
+    static bool MultiLine(int id) {
+        for (int m : kMultiLine)
+            if (m == id) return true;
+        return false;
+    }
+    int Count(const QString& text) const {
+        int n = 0;
+        for (const auto& m : messages_) n += m.text == text;
+        return n;
+    }
+    int AboutCount() const {
+        int n = 0;
+        for (const auto& m : messages_) n += m.title == CKalvexDlg::AboutCaption();
+        return n;
+    }
+    int FocusId() const { return IdOf(QApplication::focusWidget()); }
+
+    // Keys go where the focus is, as a user's do: a prompt that moves the focus mid-word sends
+    // the rest of the word to the key field it chose.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods, StepRecord& rec) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return;
+        if (int id = IdOf(w); Editable(id)) rec.typedInto.insert(id);
+        QTest::keyClick(w, key, mods);
+    }
+    void TypeText(const QString& text, StepRecord& rec) {
+        // One text event per character or surrogate pair; line breaks as Enter, only where Enter
+        // makes one (in a single-line field it would be OK and close the window).
+        for (qsizetype i = 0; i < text.size();) {
+            QWidget* w = QApplication::focusWidget();
+            if (!w) return;
+            const int id = IdOf(w);
+            if (!Editable(id)) return;  // a prompt sent the focus away from any field
+            rec.typedInto.insert(id);
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString piece = text.mid(i, n);
+            i += n;
+            const bool lineBreak = piece == u"\n" || piece == u"\r" || piece == u"\u2029";
+            if (lineBreak) {
+                if (MultiLine(id)) QTest::keyClick(w, Qt::Key_Return);
+                continue;
+            }
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, piece, Qt::NoModifier);
+        }
+    }
+    void ImeCommit(const QString& text, StepRecord& rec) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w || !Editable(IdOf(w))) return;
+        rec.typedInto.insert(IdOf(w));
+        // A composition first, as a Pinyin input method shows it, then the commit.
+        QInputMethodEvent preedit(QStringLiteral("ni hao"), {});
+        QCoreApplication::sendEvent(w, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(w, &commit);
+    }
+    void ClickField(int id, Random& rnd, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* w = Item(id);
+        const QPoint at(1 + rnd.Below(std::max(1, w->width() - 2)),
+                        1 + rnd.Below(std::max(1, w->height() - 2)));
+        QTest::mouseClick(w, button, Qt::NoModifier, at);
+    }
+    // Focus on an editable field, by a click most of the time.
+    void FocusEditable(Random& rnd) {
+        if (Editable(FocusId()) && !rnd.OneIn(4)) return;
+        const int id = rnd.Pick(kEditable);
+        ClickField(id, rnd);
+        if (FocusId() != id) Item(id)->setFocus(Qt::MouseFocusReason);
+    }
+
+    // Clipboard states that offer no text: nothing owns it, an image only, or a type no text
+    // field reads.
+    void SetTextlessClipboard(Random& rnd, QString& what) {
+        QClipboard* cb = QGuiApplication::clipboard();
+        switch (rnd.Below(3)) {
+            case 0:
+                cb->clear();
+                what = "empty clipboard";
+                break;
+            case 1: {
+                QImage image(8, 8, QImage::Format_ARGB32);
+                image.fill(Qt::red);
+                cb->setImage(image);
+                what = "image-only clipboard";
+                break;
+            }
+            default: {
+                auto* data = new QMimeData;
+                data->setData(QStringLiteral("application/x-kalvex-unknown"), "not text");
+                cb->setMimeData(data);
+                what = "clipboard of an unknown type";
+                break;
+            }
+        }
+    }
+
+    // One random step; returns what it did, for the log.
+    QString Step(Random& rnd, StepRecord& rec) {
+        QClipboard* cb = QGuiApplication::clipboard();
+        switch (rnd.Below(20)) {
+            case 0:
+            case 1:
+            case 2: {
+                FocusEditable(rnd);
+                const bool keyField = IsIn(FocusId(), {IDC_DEC_KEY1, IDC_DEC_KEY2});
+                const QString text = keyField ? rnd.KeyJunk() : rnd.Text(6, true);
+                const QString where = QString::number(FocusId());
+                TypeText(text, rec);
+                return "type into " + where + ": " + text.left(40);
+            }
+            case 3: {
+                FocusEditable(rnd);
+                const QString text = rnd.Text(3, false);
+                const QString where = QString::number(FocusId());
+                rec.inserted = text;
+                rec.insertedInto = FocusId();
+                ImeCommit(text, rec);
+                return "input method commit into " + where + ": " + text;
+            }
+            case 4:
+            case 5: {
+                FocusEditable(rnd);
+                QString text = rnd.Text(rnd.OneIn(10) ? 400 : 12, true);
+                if (rnd.OneIn(15)) text = text.repeated(200);  // a long text now and then
+                cb->setText(text);
+                rec.clipboardSet = true;
+                const bool shiftInsert = rnd.OneIn(3);
+                const QString where = QString::number(FocusId());
+                rec.inserted = text;
+                rec.insertedInto = FocusId();
+                Key(shiftInsert ? Qt::Key_Insert : Qt::Key_V,
+                    shiftInsert ? Qt::ShiftModifier : Qt::ControlModifier, rec);
+                return QStringLiteral("paste %1 characters into %2 with %3")
+                    .arg(text.size())
+                    .arg(where, shiftInsert ? "Shift+Insert" : "Ctrl+V");
+            }
+            case 6: {
+                FocusEditable(rnd);
+                QString what;
+                SetTextlessClipboard(rnd, what);
+                rec.pastedNothing = rec.clipboardSet = true;
+                const int how = rnd.Below(3);
+                const QString where = QString::number(FocusId());
+                if (how == 2) {
+                    QWidget* w = QApplication::focusWidget();
+                    QTest::mouseClick(w, Qt::MiddleButton, Qt::NoModifier,
+                                      QPoint(w->width() / 2, w->height() / 2));
+                } else {
+                    Key(how ? Qt::Key_Insert : Qt::Key_V,
+                        how ? Qt::ShiftModifier : Qt::ControlModifier, rec);
+                }
+                rec.typedInto.clear();  // nothing may change: the checks hold every field
+                return "paste from " + what + " into " + where + " by " +
+                       QStringList{"Ctrl+V", "Shift+Insert", "middle click"}[how];
+            }
+            case 7: {
+                const QString where = QString::number(FocusId());
+                rec.copiedOrCut = true;
+                Key(Qt::Key_X, Qt::ControlModifier, rec);
+                return "cut in " + where;
+            }
+            case 8: {
+                rec.copiedOrCut = true;
+                const QString where = QString::number(FocusId());
+                QWidget* w = QApplication::focusWidget();
+                if (w) QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+                return "copy in " + where;
+            }
+            case 9:
+            case 10: {
+                static const char* const kNames[] = {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"};
+                const int how = rnd.Below(3);
+                const QString where = QString::number(FocusId());
+                if (how == 0) Key(Qt::Key_Z, Qt::ControlModifier, rec);
+                if (how == 1) Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, rec);
+                if (how == 2) Key(Qt::Key_Y, Qt::ControlModifier, rec);
+                return QStringLiteral("%1 in %2").arg(kNames[how], where);
+            }
+            case 11:
+            case 12: {
+                struct Move {
+                    Qt::Key key;
+                    Qt::KeyboardModifiers mods;
+                    const char* name;
+                };
+                static const Move kMoves[] = {
+                    {Qt::Key_Left, Qt::ShiftModifier, "Shift+Left"},
+                    {Qt::Key_Right, Qt::ShiftModifier, "Shift+Right"},
+                    {Qt::Key_Home, Qt::ShiftModifier, "Shift+Home"},
+                    {Qt::Key_End, Qt::ShiftModifier, "Shift+End"},
+                    {Qt::Key_Up, Qt::ShiftModifier, "Shift+Up"},
+                    {Qt::Key_Down, Qt::NoModifier, "Down"},
+                    {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Left"},
+                    {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+                    {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
+                    {Qt::Key_Backspace, Qt::NoModifier, "Backspace"},
+                    {Qt::Key_Delete, Qt::NoModifier, "Delete"},
+                    {Qt::Key_Backspace, Qt::ControlModifier, "Ctrl+Backspace"},
+                };
+                const Move& m = rnd.Pick(kMoves);
+                const QString where = QString::number(FocusId());
+                for (int n = 1 + rnd.Below(3); n > 0; --n) Key(m.key, m.mods, rec);
+                return QStringLiteral("%1 in %2").arg(m.name, where);
+            }
+            case 13: {
+                const bool back = rnd.OneIn(3);
+                QWidget* w = QApplication::focusWidget();
+                if (w) {
+                    QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                                    back ? Qt::ShiftModifier : Qt::NoModifier);
+                }
+                return back ? "Shift+Tab" : "Tab";
+            }
+            case 14:
+            case 15: {
+                const int button = rnd.Pick(kButtons);
+                rec.button = button;
+                QTest::mouseClick(Item(button), Qt::LeftButton);
+                return "click button " + QString::number(button);
+            }
+            case 16: {
+                // Junk or a number out of range in a key field: the next action prompts.
+                const int id = rnd.OneIn(2) ? IDC_DEC_KEY1 : IDC_DEC_KEY2;
+                ClickField(id, rnd);
+                if (FocusId() != id) return "click key field " + QString::number(id);
+                Key(Qt::Key_A, Qt::ControlModifier, rec);
+                const QString junk = rnd.KeyJunk();
+                TypeText(junk, rec);
+                if (junk.isEmpty()) Key(Qt::Key_Delete, Qt::NoModifier, rec);
+                return "key field " + QString::number(id) + " := " + junk;
+            }
+            case 17: {
+                const int id = rnd.Pick(kAllFields);
+                ClickField(id, rnd);
+                return "click field " + QString::number(id);
+            }
+            case 18: {
+                const QSize size(300 + rnd.Below(900), 200 + rnd.Below(600));
+                dlg_->resize(size);
+                QCoreApplication::processEvents();
+                return QStringLiteral("resize to %1x%2").arg(size.width()).arg(size.height());
+            }
+            default: {
+                // A middle click: pastes the primary selection where there is one.
+                const int id = rnd.Pick(kAllFields);
+                if (cb->supportsSelection()) cb->setText(rnd.Text(4, true), QClipboard::Selection);
+                if (Editable(id)) rec.typedInto.insert(id);
+                ClickField(id, rnd, Qt::MiddleButton);
+                return "middle click in " + QString::number(id);
+            }
+        }
+    }
+
+    bool Fail(const QString& what) {
+        if (failure_.isEmpty()) failure_ = what;
+        return false;
+    }
+
+    // The checks after every step.
+    bool Check(const std::map<int, QString>& before, const StepRecord& rec, int focusBefore,
+               int promptsBefore, int aboutBefore, const QString& clipboardBefore) {
+        std::map<int, QString> after;
+        for (int id : kAllFields) after[id] = Text(id);
+        if (!dlg_->isVisible()) return Fail("the window closed");
+
+        // The encoding panel: the line decrypts to exactly the plaintext, and its parts are the
+        // fields beside it.
+        const QString line = after[IDC_ENC_COMBINED];
+        if (line.isEmpty()) {
+            if (!after[IDC_ENC_PLAIN].isEmpty()) return Fail("plaintext but no combined line");
+        } else {
+            const kalvex::CombinedLine parsed = kalvex::ParseCombinedLine(Bytes(line));
+            if (kalvex::DecryptText(parsed.keyOne, parsed.keyTwo, parsed.ciphertext) !=
+                Bytes(after[IDC_ENC_PLAIN])) {
+                return Fail("the combined line does not decrypt to the plaintext");
+            }
+            if (QString::fromStdString(parsed.ciphertext) != after[IDC_ENC_CIPHER])
+                return Fail("the ciphertext field is not the line's ciphertext");
+            if (line !=
+                after[IDC_ENC_KEY1] + ' ' + after[IDC_ENC_KEY2] + ' ' + after[IDC_ENC_CIPHER]) {
+                return Fail("the combined line is not key one, key two and the ciphertext");
+            }
+        }
+        if (after[IDC_CREDIT] != CKalvexDlg::CreditText()) return Fail("the credit line changed");
+
+        // Which actions ran: a button, or live encryption on a change of the plaintext.
+        const bool encrypted =
+            rec.button == IDC_ENCRYPT || after[IDC_ENC_PLAIN] != before.at(IDC_ENC_PLAIN);
+        const bool decoded = rec.button == IDC_DECODE_ONE || rec.button == IDC_DECODE_TWO;
+        const bool acted = encrypted || decoded;
+        std::set<int> owned;
+        if (encrypted) owned.insert({IDC_ENC_COMBINED, IDC_ENC_KEY1, IDC_ENC_KEY2, IDC_ENC_CIPHER});
+        if (decoded) owned.insert({IDC_DEC_PLAIN, IDC_DEC_COMBINED});
+        if (rec.button == IDC_DECODE_TWO)
+            owned.insert({IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER});
+
+        // After a decode the plaintext shown is what the core makes of the fields.
+        if (decoded) {
+            const auto k1 = kdlg::ParseIntegerField(after[IDC_DEC_KEY1]);
+            const auto k2 = kdlg::ParseIntegerField(after[IDC_DEC_KEY2]);
+            if (!k1 || !k2) return Fail("a key field holds no number after a decode");
+            const std::string cipher = Bytes(after[IDC_DEC_CIPHER]);
+            if (after[IDC_DEC_PLAIN] != AsShown(kalvex::DecryptText(*k1, *k2, cipher)))
+                return Fail("the decoded plaintext is not what the fields decrypt to");
+            if (after[IDC_DEC_COMBINED] != AsShown(kalvex::FormatCombinedLine(*k1, *k2, cipher)))
+                return Fail("the decoding panel's line is not the fields' line");
+            if (QGuiApplication::clipboard()->text() != after[IDC_DEC_PLAIN])
+                return Fail("the decode did not copy its plaintext");
+        }
+        if (rec.button == IDC_ENCRYPT && QGuiApplication::clipboard()->text() != line)
+            return Fail("encrypt did not copy the combined line");
+        if (!rec.button && !rec.copiedOrCut && !rec.clipboardSet &&
+            QGuiApplication::clipboard()->text() != clipboardBefore) {
+            return Fail("the clipboard changed without a copy, a cut or a button");
+        }
+
+        // Nothing typed into a field is lost to an action that does not own that field. A key
+        // field read by an action shows its number again: the one it held, or its last valid one.
+        const std::set<int> keyFieldsBad = [&] {
+            std::set<int> bad;
+            for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2})
+                if (!kdlg::ParseIntegerField(before.at(id))) bad.insert(id);
+            return bad;
+        }();
+        for (int id : kAllFields) {
+            if (owned.count(id) || rec.typedInto.count(id)) continue;
+            const bool keyField = id == IDC_DEC_KEY1 || id == IDC_DEC_KEY2;
+            if (keyField && acted) {
+                const auto n = kdlg::ParseIntegerField(before.at(id));
+                const QString expected = QString::number(n ? *n : lastValidKey_[id]);
+                if (after[id] != expected)
+                    return Fail(QStringLiteral("key field %1 shows \"%2\", not \"%3\"")
+                                    .arg(id)
+                                    .arg(after[id], expected));
+                continue;
+            }
+            if (after[id] != before.at(id))
+                return Fail(QStringLiteral("field %1 changed though the step did not touch it: "
+                                           "\"%2\" -> \"%3\"")
+                                .arg(id)
+                                .arg(before.at(id).left(60), after[id].left(60)));
+        }
+        if (acted) {
+            for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
+                if (rec.typedInto.count(id)) continue;
+                if (const auto n = kdlg::ParseIntegerField(after[id])) lastValidKey_[id] = *n;
+            }
+        }
+
+        // The prompt: once for an action that met a bad key field, never otherwise.
+        const int prompts = Count(QString::fromUtf8(kdlg::kIntegerPrompt)) - promptsBefore;
+        const bool keysTyped =
+            rec.typedInto.count(IDC_DEC_KEY1) || rec.typedInto.count(IDC_DEC_KEY2);
+        if (acted && !keyFieldsBad.empty() && prompts == 0)
+            return Fail("an action met a bad key field and did not prompt");
+        if (keyFieldsBad.empty() && !keysTyped && prompts != 0)
+            return Fail("a prompt with every key field valid");
+        if (!keysTyped && prompts > 1) return Fail("more than one prompt for one action");
+        if (!keysTyped && acted && !keyFieldsBad.empty() && prompts == 1 &&
+            FocusId() != *keyFieldsBad.begin()) {
+            return Fail("the prompt did not send the focus to the first bad key field");
+        }
+
+        // A paste or an input-method commit into a multi-line field lands there whole, exactly as
+        // given: no line break or space rewritten.
+        if (MultiLine(rec.insertedInto) && prompts == 0 && FocusId() == rec.insertedInto) {
+            QString expected = rec.inserted;
+            if (Item(rec.insertedInto)->inherits("QPlainTextEdit")) {
+                // Today's plaintext field turns every kind of line break into \n and a no-break
+                // space into a space; the text field replacing it keeps them.
+                expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                for (QChar& c : expected) {
+                    if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+                        c = u'\n';
+                }
+            }
+            if (!after[rec.insertedInto].contains(expected))
+                return Fail(
+                    QStringLiteral("the text pasted or committed into %1 is not there whole")
+                        .arg(rec.insertedInto));
+        }
+
+        // The About box each time the focus arrives on the credit line, and only then.
+        const int abouts = AboutCount() - aboutBefore;
+        const bool arrived = FocusId() == IDC_CREDIT && focusBefore != IDC_CREDIT;
+        if (arrived && abouts != 1) return Fail("the focus reached the credit line: no About box");
+        if (abouts > 1 || (abouts == 1 && !arrived && !rec.mayLeaveWindow)) {
+            return Fail("an About box without the focus arriving on the credit line");
+        }
+        return true;
+    }
+
+    bool RunSession(quint64 seed, int steps) {
+        Random rnd(seed);
+        for (int step = 0; step < steps; ++step) {
+            std::map<int, QString> before;
+            for (int id : kAllFields) before[id] = Text(id);
+            const int focusBefore = FocusId();
+            const int promptsBefore = Count(QString::fromUtf8(kdlg::kIntegerPrompt));
+            const int aboutBefore = AboutCount();
+            const QString clipboardBefore = QGuiApplication::clipboard()->text();
+            StepRecord rec;
+            std::snprintf(g_crashNote, sizeof g_crashNote,
+                          "seed %llu, step %d (replay: KALVEX_SESSION_SEED=%llu "
+                          "KALVEX_SESSION_STEPS=%d)",
+                          static_cast<unsigned long long>(seed), step,
+                          static_cast<unsigned long long>(seed), step + 1);
+            const QString what = Step(rnd, rec);
+            log_ << QStringLiteral("%1: %2").arg(step).arg(what);
+            if (verbose_) qInfo("%s", qPrintable(log_.back()));
+            if (!Check(before, rec, focusBefore, promptsBefore, aboutBefore, clipboardBefore)) {
+                failure_ = QStringLiteral("seed %1, step %2 (%3): %4")
+                               .arg(seed)
+                               .arg(step)
+                               .arg(what, failure_);
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private slots:
+    void initTestCase() {
+        kalvex::BuildKeyAlphabet();
+        std::signal(SIGSEGV, OnFatalSignal);
+        std::signal(SIGABRT, OnFatalSignal);
+        std::signal(SIGBUS, OnFatalSignal);
+        std::signal(SIGFPE, OnFatalSignal);
+    }
+
+    void init() {
+        messages_.clear();
+        log_.clear();
+        failure_.clear();
+        lastValidKey_ = {{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+        kdlg::SetMessageResponder(
+            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
+        QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
+        dlg_ = std::make_unique<CKalvexDlg>();
+        dlg_->Create();
+        dlg_->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+    }
+    void cleanup() {
+        dlg_.reset();
+        kdlg::SetMessageResponder(nullptr);
+    }
+
+    void randomSession_data() {
+        QTest::addColumn<quint64>("seed");
+        bool ok = false;
+        const quint64 seed = qEnvironmentVariable("KALVEX_SESSION_SEED").toULongLong(&ok);
+        if (ok) {
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+            return;
+        }
+        for (quint64 s : kFixedSeeds) QTest::newRow(qPrintable(QString::number(s))) << s;
+    }
+    void randomSession() {
+        QFETCH(quint64, seed);
+        bool ok = false;
+        int steps = qEnvironmentVariableIntValue("KALVEX_SESSION_STEPS", &ok);
+        if (!ok || steps <= 0) steps = kDefaultSteps;
+        qInfo("session seed %llu, %d steps", static_cast<unsigned long long>(seed), steps);
+        if (!RunSession(seed, steps)) {
+            const QString tail = log_.mid(std::max<qsizetype>(0, log_.size() - 12)).join("\n  ");
+            QFAIL(qPrintable(QStringLiteral("%1\n  last steps:\n  %2\n  replay with "
+                                            "KALVEX_SESSION_SEED=%3 KALVEX_SESSION_STEPS=%4")
+                                 .arg(failure_, tail)
+                                 .arg(seed)
+                                 .arg(log_.size())));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    WindowSessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "window_session_test.moc"
