@@ -231,7 +231,8 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
 }
 
 // Inserts and deletes (line breaks among them) anywhere in a text of many chunks, with the
-// layout complete or only partly done before each: the rows always equal a fresh layout's.
+// layout complete or only partly done before each: the rows, and the caret's x around the
+// edit and where it was looked at before, always equal a fresh layout's.
 void TextLayoutEngineTest::editsMatchFreshLayout() {
     QString text = Repeated(Prose(), 4000) + QStringLiteral("\n") + Base64Line(6000) +
                    QStringLiteral("\r\n") + Repeated(Mixed(), 3000) + QStringLiteral("\n\n") +
@@ -256,6 +257,9 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
         } else {
             engine.EnsurePosition(random.bounded(int(text.size())));
         }
+        // Geometry asked for before the edit: its layouts must not outlive what they show.
+        const qsizetype looked = random.bounded(int(text.size() + 1));
+        engine.CursorToX(engine.RowOf(looked), looked);
         const qsizetype position = random.bounded(int(text.size() + 1));
         const qsizetype removed =
             std::min<qsizetype>(text.size() - position, random.bounded(edit % 4 == 0 ? 400 : 8));
@@ -270,6 +274,11 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
         fresh.SetText(&text);
         QVERIFY2(engine.AllRowStarts() == fresh.AllRowStarts(),
                  qPrintable(QStringLiteral("edit %1 at %2").arg(edit).arg(position)));
+        for (qsizetype p : {looked, position, looked / 2}) {
+            p = std::min(p, text.size());
+            const qsizetype row = fresh.RowOf(p);
+            QCOMPARE(engine.CursorToX(row, p), fresh.CursorToX(row, p));
+        }
     }
 }
 

@@ -16,6 +16,9 @@ namespace {
 // Characters per chunk: a millisecond or so of shaping for most scripts, and one dropped row
 // in about twenty.
 constexpr qsizetype kChunkChars = 2000;
+// The smallest chunk: a slice near the end of its budget, or the rows after an edit, where the
+// old rows usually take over again within a row or two.
+constexpr qsizetype kSmallChunkChars = 400;
 // Rows laid out past the last row a drawing or geometry layout uses, so that its line breaks
 // are the table's (a row's break depends on the words after it).
 constexpr qsizetype kLookAheadRows = 2;
@@ -73,6 +76,9 @@ struct TextLayoutEngine::Impl {
                                    // starts the paragraph
         qsizetype rows = 0;        // lines that are rows of the table
         quint64 revision = 0;
+        qsizetype end = 0;        // end of the text laid out, look-ahead included
+        qsizetype paragraph = 0;  // start of the paragraph
+        bool rtl = false;
         std::unique_ptr<QTextLayout> layout;
     };
 
@@ -214,7 +220,12 @@ struct TextLayoutEngine::Impl {
     }
 
     // Lays out one chunk from the open row.
-    void LayoutChunk() {
+    // Milliseconds per character of the chunks so far: emoji and other text in fallback fonts
+    // lay out ten times slower than ASCII.
+    double msPerChar = 0.00025;
+
+    void LayoutChunk(qsizetype chars = 0) {
+        if (chars <= 0) chars = tailNext < tailRows.size() ? kSmallChunkChars : kChunkChars;
         if (complete) return;
         const qsizetype size = Size();
         const qsizetype from = rows.back();
@@ -224,8 +235,10 @@ struct TextLayoutEngine::Impl {
             return;
         }
         const qsizetype paragraph = paragraphs.back();
-        qsizetype limit = kChunkChars;
+        qsizetype limit = chars;
+        QElapsedTimer clock;
         for (;;) {
+            clock.start();
             const qsizetype scanEnd = std::min(size, from + limit);
             const qsizetype lineBreak = FindBreak(from, scanEnd);
             bool final = lineBreak >= 0 || scanEnd == size;
@@ -239,6 +252,10 @@ struct TextLayoutEngine::Impl {
             }
             QTextLayout layout;
             const int lines = Lay(layout, from, end, paragraph);
+            if (end - from >= kSmallChunkChars) {
+                const double ms = double(clock.nsecsElapsed()) / 1e6 / double(end - from);
+                msPerChar = 0.7 * msPerChar + 0.3 * ms;
+            }
             if (!final && lines <= 1) {
                 limit *= 2;  // a row longer than the chunk: grow it
                 continue;
@@ -351,6 +368,8 @@ struct TextLayoutEngine::Impl {
         block->usableFrom = rows[first] == paragraph ? first : first + 1;
         block->rows = last - first + 1;
         block->revision = revision;
+        block->paragraph = paragraph;
+        block->rtl = RightToLeft(paragraph);
         block->layout = std::make_unique<QTextLayout>();
         for (qsizetype lookAhead = kLookAheadRows;; lookAhead *= 2) {
             EnsureRows(last + lookAhead + 2);
@@ -358,6 +377,7 @@ struct TextLayoutEngine::Impl {
             const qsizetype end =
                 endRow < RowCount() ? std::min(rows[endRow], paragraphEnd) : paragraphEnd;
             const int lines = Lay(*block->layout, block->start, end, paragraph);
+            block->end = end;
             // The lines must be the table's rows; far more look-ahead settles any that are not.
             bool same = lines >= block->rows;
             for (qsizetype i = 1; same && i <= block->rows && i < lines; ++i) {
@@ -420,8 +440,8 @@ void TextLayoutEngine::SetText(const QString* text) {
 }
 
 void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
-    ++d->revision;
-    d->ClearCache();
+    const quint64 oldRevision = d->revision++;
+    d->directions.clear();
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;  // in the text before the edit
     auto& rows = d->rows;
@@ -474,6 +494,13 @@ void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsize
     d->tailComplete = oldComplete;
     d->tailNext = 0;
     if (d->tailRows.empty()) d->DropTail();
+
+    // Layouts wholly before the edit still hold, unless it turned their paragraph around.
+    std::erase_if(d->cache, [&](const std::unique_ptr<Impl::Block>& b) {
+        return b->revision != oldRevision || b->end > position || b->firstRow + b->rows > keep ||
+               d->RightToLeft(b->paragraph) != b->rtl;
+    });
+    for (auto& b : d->cache) b->revision = d->revision;
 }
 
 void TextLayoutEngine::SetFont(const QFont& font) {
@@ -499,9 +526,14 @@ bool TextLayoutEngine::IsComplete() const { return d->complete; }
 bool TextLayoutEngine::LayoutSome(double budgetMs) {
     QElapsedTimer clock;
     clock.start();
-    do {
-        d->LayoutChunk();
-    } while (!d->complete && double(clock.nsecsElapsed()) / 1e6 < budgetMs);
+    // Chunks sized from the speed so far, so that a slice ends close to its budget.
+    for (bool first = true; !d->complete; first = false) {
+        const double left = budgetMs - double(clock.nsecsElapsed()) / 1e6;
+        const qsizetype chars =
+            std::min(kChunkChars, qsizetype(std::max(0.0, left) / d->msPerChar));
+        if (!first && chars < kSmallChunkChars) break;
+        d->LayoutChunk(std::max(chars, kSmallChunkChars));
+    }
     return d->complete;
 }
 
