@@ -1,0 +1,354 @@
+// SPDX-License-Identifier: MIT
+#include "app/dlg/text_field_accessible.h"
+
+#include <QAccessible>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <vector>
+
+#include "app/dlg/text_field.h"
+
+namespace kdlg {
+namespace {
+
+using Range = std::pair<qsizetype, qsizetype>;
+constexpr Range kNone{-1, -1};
+
+// Characters looked at on each side of an offset for words and sentences; the window grows
+// where an item reaches past it.
+constexpr qsizetype kWindow = 1024;
+// Boundaries this close to a window's cut may depend on text beyond it, so are not trusted.
+constexpr qsizetype kEdgeMargin = 64;
+
+QAccessibleInterface* CreateInterface(const QString& className, QObject* object) {
+    if (className != QLatin1String(TextField::staticMetaObject.className())) return nullptr;
+    auto* field = qobject_cast<TextField*>(object);
+    return field ? new TextFieldAccessible(field) : nullptr;
+}
+
+qsizetype BreakBefore(const QString& text, qsizetype i) {
+    if (i <= 0 || !TextLayoutEngine::IsParagraphBreak(text.at(i - 1))) return 0;
+    return text.at(i - 1) == u'\n' && i >= 2 && text.at(i - 2) == u'\r' ? 2 : 1;
+}
+
+// The items (words and the gaps between them, or sentences) of the text around `offset`, as
+// QAccessibleTextInterface's own implementation finds them over the whole text: an item runs
+// between two boundaries where QTextBoundaryFinder sees an item start or end.
+Range FinderItem(const QString& text, QTextBoundaryFinder::BoundaryType type, qsizetype offset,
+                 int direction) {
+    const qsizetype size = text.size();
+    for (qsizetype window = kWindow;; window *= 4) {
+        qsizetype from = std::max<qsizetype>(0, offset - window);
+        qsizetype to = std::min(size, offset + window);
+        if (from > 0 && text.at(from).isLowSurrogate()) --from;
+        if (to < size && text.at(to).isLowSurrogate()) ++to;
+        std::vector<qsizetype> bounds{from};
+        QTextBoundaryFinder finder(type, QStringView(text).sliced(from, to - from));
+        for (qsizetype b = finder.toNextBoundary(); b > 0 && b < to - from;
+             b = finder.toNextBoundary()) {
+            const auto reasons = finder.boundaryReasons();
+            if (reasons & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                bounds.push_back(from + b);
+        }
+        bounds.push_back(to);
+        const auto trusted = [&](qsizetype b) {
+            return (from == 0 || b - from >= kEdgeMargin) && (to == size || to - b >= kEdgeMargin);
+        };
+        // The first boundary after `b`, and the last at or before it.
+        const auto after = [&](qsizetype b) {
+            return *std::upper_bound(bounds.begin(), bounds.end(), b);
+        };
+        const auto atOrBefore = [&](qsizetype b) {
+            return *(std::upper_bound(bounds.begin(), bounds.end(), b) - 1);
+        };
+
+        Range item = kNone;
+        bool decided = true;
+        if (direction == 0) {
+            item = {atOrBefore(offset), after(offset)};
+            decided = trusted(item.first) && trusted(item.second);
+        } else if (direction < 0) {
+            const qsizetype end = atOrBefore(offset);
+            decided = trusted(end);
+            if (decided && end > 0) {
+                item = {atOrBefore(end - 1), end};
+                decided = trusted(item.first);
+            }
+        } else {
+            const qsizetype start = after(offset);
+            decided = trusted(start);
+            if (decided && start < size) {
+                item = {start, after(start)};
+                decided = trusted(item.second);
+            }
+        }
+        if (decided || (from == 0 && to == size)) return item;
+    }
+}
+
+}  // namespace
+
+void EnsureTextFieldAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(CreateInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void NotifyTextReplaced(TextField* field, qsizetype position, const QString& removed,
+                        const QString& inserted) {
+    if (!field || !QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty())) return;
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(field, int(position), inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(field, int(position), removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(field, int(position), removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void NotifyCaretMoved(TextField* field) {
+    if (!field || !QAccessible::isActive()) return;
+    QAccessibleTextCursorEvent event(field, int(field->cursorPosition()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void NotifySelectionChanged(TextField* field) {
+    if (!field || !QAccessible::isActive()) return;
+    const EditBuffer& buffer = field->buffer();
+    QAccessibleTextSelectionEvent event(field, int(buffer.SelectionStart()),
+                                        int(buffer.SelectionEnd()));
+    event.setCursorPosition(int(buffer.Cursor()));
+    QAccessible::updateAccessibility(&event);
+}
+
+TextFieldAccessible::TextFieldAccessible(TextField* field)
+    : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+TextField* TextFieldAccessible::Field() const { return static_cast<TextField*>(widget()); }
+
+void* TextFieldAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface && !Field()->isReadOnly())
+        return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State TextFieldAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    const bool readOnly = Field()->isReadOnly();
+    state.readOnly = readOnly;
+    state.editable = !readOnly;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString TextFieldAccessible::text(QAccessible::Text type) const {
+    if (type == QAccessible::Value) return Field()->text();
+    return QAccessibleWidget::text(type);
+}
+
+// Text
+
+QString TextFieldAccessible::text(int startOffset, int endOffset) const {
+    const QString& text = Field()->text();
+    const qsizetype start = std::clamp<qsizetype>(startOffset, 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(endOffset, start, text.size());
+    return text.sliced(start, end - start);
+}
+
+int TextFieldAccessible::characterCount() const { return int(Field()->text().size()); }
+
+int TextFieldAccessible::cursorPosition() const { return int(Field()->cursorPosition()); }
+
+void TextFieldAccessible::setCursorPosition(int position) { Field()->setCursorPosition(position); }
+
+void TextFieldAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = 0;
+    const EditBuffer& buffer = Field()->buffer();
+    if (selectionIndex != 0 || !buffer.HasSelection()) return;
+    *startOffset = int(buffer.SelectionStart());
+    *endOffset = int(buffer.SelectionEnd());
+}
+
+int TextFieldAccessible::selectionCount() const { return Field()->hasSelectedText() ? 1 : 0; }
+
+// The field has one selection: adding one replaces it.
+void TextFieldAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void TextFieldAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0) Field()->setCursorPosition(Field()->cursorPosition());
+}
+
+void TextFieldAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex == 0) Field()->setSelection(startOffset, endOffset);
+}
+
+QString TextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
+                                              int* startOffset, int* endOffset) const {
+    return Item(Direction::Before, offset, type, startOffset, endOffset);
+}
+
+QString TextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type,
+                                             int* startOffset, int* endOffset) const {
+    return Item(Direction::After, offset, type, startOffset, endOffset);
+}
+
+QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type,
+                                          int* startOffset, int* endOffset) const {
+    return Item(Direction::At, offset, type, startOffset, endOffset);
+}
+
+QString TextFieldAccessible::Item(Direction direction, int offset,
+                                  QAccessible::TextBoundaryType type, int* startOffset,
+                                  int* endOffset) const {
+    TextField* field = Field();
+    const QString& text = field->text();
+    const EditBuffer& buffer = field->buffer();
+    const qsizetype size = text.size();
+    // By convention -1 is the end of the text and -2 the caret.
+    qsizetype at = offset == -1 ? size : offset == -2 ? field->cursorPosition() : offset;
+
+    Range item = kNone;
+    if (!text.isEmpty() && at >= 0 && at <= size) {
+        switch (type) {
+            case QAccessible::CharBoundary:
+                if (direction == Direction::At) {
+                    if (at < size) {
+                        const qsizetype end = buffer.NextGrapheme(at);
+                        item = {buffer.PreviousGrapheme(end), end};
+                    }
+                } else if (direction == Direction::Before) {
+                    const qsizetype end =
+                        at == size ? size : buffer.PreviousGrapheme(buffer.NextGrapheme(at));
+                    if (end > 0) item = {buffer.PreviousGrapheme(end), end};
+                } else if (at < size) {
+                    const qsizetype start = buffer.NextGrapheme(at);
+                    if (start < size) item = {start, buffer.NextGrapheme(start)};
+                }
+                break;
+            case QAccessible::WordBoundary:
+            case QAccessible::SentenceBoundary:
+                if (direction == Direction::At && at == size) {
+                    item = {size, size};
+                } else {
+                    item = FinderItem(text,
+                                      type == QAccessible::WordBoundary
+                                          ? QTextBoundaryFinder::Word
+                                          : QTextBoundaryFinder::Sentence,
+                                      at,
+                                      direction == Direction::At       ? 0
+                                      : direction == Direction::Before ? -1
+                                                                       : 1);
+                }
+                break;
+            case QAccessible::ParagraphBoundary: {
+                const Range here = buffer.ParagraphAt(at);
+                if (direction == Direction::At) {
+                    item = here;
+                } else if (direction == Direction::Before) {
+                    if (here.first > 0)
+                        item = buffer.ParagraphAt(here.first - BreakBefore(text, here.first));
+                } else if (here.second < size) {
+                    item = buffer.ParagraphAt(here.second);
+                }
+                break;
+            }
+            case QAccessible::LineBoundary: {
+                TextLayoutEngine& layout = field->layout();
+                const qsizetype row = layout.RowOf(at);
+                if (direction == Direction::At) {
+                    item = {layout.RowStart(row), layout.RowEnd(row)};
+                } else if (direction == Direction::Before) {
+                    if (row > 0) item = {layout.RowStart(row - 1), layout.RowEnd(row - 1)};
+                } else if (layout.RowEnd(row) < size) {
+                    item = {layout.RowStart(row + 1), layout.RowEnd(row + 1)};
+                }
+                break;
+            }
+            case QAccessible::NoBoundary:
+                if (direction == Direction::At) item = {0, size};
+                break;
+        }
+    }
+    *startOffset = int(item.first);
+    *endOffset = int(item.second);
+    return item.first < 0 ? QString() : text.sliced(item.first, item.second - item.first);
+}
+
+QRect TextFieldAccessible::characterRect(int offset) const {
+    TextField* field = Field();
+    if (offset < 0 || offset > field->text().size()) return {};
+    const QRect rect = field->characterRect(offset);
+    return {field->viewport()->mapToGlobal(rect.topLeft()), rect.size()};
+}
+
+int TextFieldAccessible::offsetAtPoint(const QPoint& point) const {
+    TextField* field = Field();
+    const QPoint local = field->viewport()->mapFromGlobal(point);
+    if (!field->viewport()->rect().contains(local)) return -1;
+    return int(field->positionAt(local));
+}
+
+void TextFieldAccessible::scrollToSubstring(int startIndex, int endIndex) {
+    // The end first, so that the start shows when both cannot.
+    Field()->ensureVisible(std::max(startIndex, endIndex));
+    Field()->ensureVisible(std::min(startIndex, endIndex));
+}
+
+// One font and colour over the whole text.
+QString TextFieldAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    TextField* field = Field();
+    const qsizetype size = field->text().size();
+    if (offset == -1) offset = int(size);
+    if (offset == -2) offset = int(field->cursorPosition());
+    if (offset < 0 || offset > size) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    *startOffset = 0;
+    *endOffset = int(size);
+    const QFont font = field->font();
+    const QPalette palette = field->palette();
+    return QStringLiteral(
+               "font-family:\"%1\";font-size:%2pt;font-style:%3;font-weight:%4;color:%5;"
+               "background-color:%6;")
+        .arg(font.family())
+        .arg(font.pointSizeF())
+        .arg(font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"))
+        .arg(font.weight())
+        .arg(palette.color(QPalette::Text).name())
+        .arg(palette.color(QPalette::Base).name());
+}
+
+// Editable text
+
+void TextFieldAccessible::deleteText(int startOffset, int endOffset) {
+    TextField* field = Field();
+    if (field->isReadOnly()) return;
+    field->setSelection(startOffset, endOffset);
+    field->deleteSelection();
+}
+
+void TextFieldAccessible::insertText(int offset, const QString& text) {
+    TextField* field = Field();
+    if (field->isReadOnly()) return;
+    field->setCursorPosition(offset);
+    field->insertText(text);
+}
+
+void TextFieldAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+    TextField* field = Field();
+    if (field->isReadOnly()) return;
+    field->setSelection(startOffset, endOffset);
+    field->insertText(text);
+}
+
+}  // namespace kdlg
