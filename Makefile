@@ -25,14 +25,18 @@ test-sanitize:
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DKALVEX_SANITIZE=ON $(CMAKE_FLAGS)"
 
-# Every libFuzzer target for FUZZ_SECONDS each, one after the other.
+# Every libFuzzer target for FUZZ_SECONDS each, one after the other; then the window's random
+# session from fresh seeds, SESSION_STEPS steps each (a failure prints the seed to replay).
 FUZZ_SECONDS ?= 180
-fuzz:
+SESSION_STEPS ?= 5000
+fuzz: configure
 	scripts/install-deps.sh fuzz
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKALVEX_BUILD_FUZZ=ON \
 	  -DKALVEX_BUILD_APP=OFF -DKALVEX_BUILD_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS)
+	cmake --build $(BUILD) -j $(JOBS) --target window_session_test
+	scripts/run-fuzzers.sh --session $(BUILD) $(SESSION_STEPS)
 
 # Core benchmarks, kalvex-cli against coreutils and the window figures, from a Release build.
 bench:

@@ -2,11 +2,41 @@
 # Runs each libFuzzer target in turn for a bounded time, seeded from its kept corpus.
 # Usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]        (default: every target)
 #        scripts/run-fuzzers.sh --merge BUILD_DIR TARGET...
+#        scripts/run-fuzzers.sh --session BUILD_DIR STEPS [RUNS]
 # New inputs go to BUILD_DIR/corpus/TARGET, never into fuzz/corpus/TARGET, so a run leaves the
 # tree clean. --merge minimises the kept corpus together with what the runs found, into a fresh
 # directory that then replaces fuzz/corpus/TARGET. Crashes land in BUILD_DIR/artifacts/.
+# --session runs the window's random session test (BUILD_DIR/tests/window_session_test, an
+# ordinary build) RUNS times (default 4), STEPS steps each, every run from a fresh seed that it
+# prints, so that a failure can be replayed with KALVEX_SESSION_SEED and KALVEX_SESSION_STEPS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --session ]; then
+  build=${2:?build directory}
+  steps=${3:?steps per run}
+  runs=${4:-4}
+  bin=$build/tests/window_session_test
+  [ -x "$bin" ] || { echo "run-fuzzers: $bin not built" >&2; exit 1; }
+  failed=()
+  for _ in $(seq "$runs"); do
+    seed=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')
+    echo "== window session: seed $seed, $steps steps"
+    if ! KALVEX_SESSION_SEED=$seed KALVEX_SESSION_STEPS=$steps QT_QPA_PLATFORM=offscreen \
+        "$bin" -silent >"$build/session-$seed.log" 2>&1; then
+      grep -v '^QStandardPaths' "$build/session-$seed.log" | tail -30
+      echo "replay: KALVEX_SESSION_SEED=$seed KALVEX_SESSION_STEPS=$steps $bin"
+      failed+=("$seed")
+    else
+      rm -f "$build/session-$seed.log"
+    fi
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "run-fuzzers: the window session failed for seed(s) ${failed[*]}" >&2
+    exit 1
+  fi
+  exit 0
+fi
 
 merge=0
 if [ "${1:-}" = --merge ]; then

@@ -259,24 +259,25 @@ class WindowSessionTest : public QObject {
 
     // Clipboard states that offer no text: nothing owns it, an image only, or a type no text
     // field reads.
-    void SetTextlessClipboard(Random& rnd, QString& what) {
+    // A middle click reads the primary selection, where the platform has one.
+    void SetTextlessClipboard(Random& rnd, QString& what, QClipboard::Mode mode) {
         QClipboard* cb = QGuiApplication::clipboard();
         switch (rnd.Below(3)) {
             case 0:
-                cb->clear();
+                cb->clear(mode);
                 what = "empty clipboard";
                 break;
             case 1: {
                 QImage image(8, 8, QImage::Format_ARGB32);
                 image.fill(Qt::red);
-                cb->setImage(image);
+                cb->setImage(image, mode);
                 what = "image-only clipboard";
                 break;
             }
             default: {
                 auto* data = new QMimeData;
                 data->setData(QStringLiteral("application/x-kalvex-unknown"), "not text");
-                cb->setMimeData(data);
+                cb->setMimeData(data, mode);
                 what = "clipboard of an unknown type";
                 break;
             }
@@ -325,10 +326,12 @@ class WindowSessionTest : public QObject {
             }
             case 6: {
                 FocusEditable(rnd);
-                QString what;
-                SetTextlessClipboard(rnd, what);
-                rec.pastedNothing = rec.clipboardSet = true;
+                QString what = QStringLiteral("a platform with no selection");
                 const int how = rnd.Below(3);
+                const auto mode = how == 2 ? QClipboard::Selection : QClipboard::Clipboard;
+                if (mode == QClipboard::Clipboard || cb->supportsSelection())
+                    SetTextlessClipboard(rnd, what, mode);
+                rec.pastedNothing = rec.clipboardSet = true;
                 const QString where = QString::number(FocusId());
                 if (how == 2) {
                     QWidget* w = QApplication::focusWidget();
