@@ -115,7 +115,6 @@ class TextFieldAccessibleTest : public QObject {
         QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
         QVERIFY(QAccessible::isActive());
         QAccessible::installUpdateHandler(RecordEvent);
-        kdlg::EnsureTextFieldAccessibility();
     }
     void init() {
         field_ = std::make_unique<TextField>();

@@ -111,6 +111,12 @@ void NotifyTextReplaced(TextField* field, qsizetype position, const QString& rem
     }
 }
 
+void NotifyTextReplaced(TextField* field, const EditBuffer::Change& change) {
+    if (!field || !QAccessible::isActive() || change.IsNone()) return;
+    NotifyTextReplaced(field, change.position, change.removedText,
+                       field->text().sliced(change.position, change.added));
+}
+
 void NotifyCaretMoved(TextField* field) {
     if (!field || !QAccessible::isActive()) return;
     QAccessibleTextCursorEvent event(field, int(field->cursorPosition()));

@@ -7,6 +7,8 @@
 #include <QAccessibleWidget>
 #include <QString>
 
+#include "app/dlg/edit_buffer.h"
+
 namespace kdlg {
 
 class TextField;
@@ -19,6 +21,9 @@ void EnsureTextFieldAccessibility();
 // `removed` characters at `position` were replaced by `inserted`.
 void NotifyTextReplaced(TextField* field, qsizetype position, const QString& removed,
                         const QString& inserted);
+// The same for a change of the field's buffer, already made: the inserted text is read from the
+// field only when a tool listens, so that an edit costs nothing more when none does.
+void NotifyTextReplaced(TextField* field, const EditBuffer::Change& change);
 void NotifyCaretMoved(TextField* field);
 void NotifySelectionChanged(TextField* field);
 
