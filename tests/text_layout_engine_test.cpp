@@ -183,8 +183,8 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout_data() {
     }
 }
 
-// Row breaks, glyph positions and the caret's x at every position equal those of QTextLayout
-// laying out each paragraph whole.
+// Row breaks, glyph positions, the caret's x at every position and the position under an x equal
+// those of QTextLayout laying out each paragraph whole.
 void TextLayoutEngineTest::matchesWholeParagraphLayout() {
     QFETCH(QString, text);
     QFETCH(qreal, width);
@@ -226,6 +226,13 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
                                     .arg(position)
                                     .arg(x)
                                     .arg(want)));
+        }
+        // Hit tests, from left of the row to past its right end.
+        for (qreal x = -3; x < width + 6; x += 5.5) {
+            const qsizetype want =
+                std::clamp(reference.start + line.xToCursor(x, QTextLine::CursorBetweenCharacters),
+                           engine.RowStart(row), engine.RowContentEnd(row));
+            QCOMPARE(engine.XToCursor(row, x), want);
         }
     }
 }

@@ -156,7 +156,7 @@ struct TextLayoutEngine::Impl {
         layout.setText(text->sliced(start, end - start));
         layout.setFont(font);
         layout.setTextOption(Option(RightToLeft(paragraph)));
-        layout.setCacheEnabled(true);
+        layout.setCacheEnabled(true);  // shaped glyphs kept for drawing
         if (setUp) setUp(layout);
         layout.beginLayout();
         int lines = 0;
