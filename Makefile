@@ -3,7 +3,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz test-sanitize screenshot format clean
+.PHONY: all deps configure build test run install uninstall bench fuzz test-sanitize screenshot format \
+        clean
 
 all: build
 
@@ -48,6 +49,21 @@ bench:
 
 run: build
 	$(BUILD)/app/kalvex
+
+# Installs under PREFIX (staged under DESTDIR when given); uninstall removes exactly what the
+# last install from this build directory put there (give it the same DESTDIR).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || \
+	  { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  rm -f -- "$(DESTDIR)$$f" && echo "Removed $(DESTDIR)$$f"; \
+	  case "$$f" in */doc/kalvex/*) rmdir -- "$(DESTDIR)$${f%/*}" 2>/dev/null || true ;; esac; \
+	done < $(BUILD)/install_manifest.txt
+	rm -f $(BUILD)/install_manifest.txt
 
 # The window under Xvfb with a short text typed in, saved to docs/screenshot.png.
 screenshot: build

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench]...   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench|package]...   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev qt6-translations-l10n fonts-wqy-microhei fonts-noto-color-emoji
-            fonts-noto-core)
+            fonts-noto-core
+            qt6-base-private-dev  # the accessibility test switches Qt's platform layer on
+            librsvg2-bin desktop-file-utils appstream)  # icons; desktop and metainfo checks
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool)
 bench_pkgs=(time)  # /usr/bin/time for peak memory
+package_pkgs=(dpkg-dev file lintian)  # CPack's dependency scan, and the package check
 
 wanted=()
 [ $# -eq 0 ] && set -- build
@@ -18,6 +21,7 @@ for group in "$@"; do
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     screenshot) wanted+=("${screenshot_pkgs[@]}") ;;
     bench) wanted+=("${bench_pkgs[@]}") ;;
+    package) wanted+=("${package_pkgs[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
