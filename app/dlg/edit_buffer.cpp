@@ -9,6 +9,8 @@ namespace {
 // Characters looked at on each side of a position before a boundary is decided; the window
 // grows only where the boundary lies beyond it (a long word, a long cluster).
 constexpr qsizetype kWindow = 512;
+// The most a window grows to when a long run makes a search go on.
+constexpr qsizetype kMaxWindow = qsizetype(1) << 16;
 // Slack a string may keep past its size before it is given back: large enough that typing
 // never reallocates on each key, small enough that a cleared text does not keep its memory.
 constexpr qsizetype kSlackChars = qsizetype(1) << 16;
@@ -341,21 +343,25 @@ qsizetype EditBuffer::PreviousGrapheme(qsizetype position) const {
     return start + std::max<qsizetype>(finder.toPreviousBoundary(), 0);
 }
 
+// A word move that runs to the window's edge goes on from the last character it passed there:
+// a fresh move from that character skips the same kind of characters (word, punctuation or
+// white space) as the move was skipping, so the windows need not overlap more, and a long run
+// costs a pass over the run in windows of bounded size.
 qsizetype EditBuffer::NextWordPosition(qsizetype position) const {
     const qsizetype size = m_text.size();
     position = std::clamp<qsizetype>(position, 0, size);
     if (position == size) return size;
     // At the end of a paragraph the next one starts.
     if (const qsizetype lineBreak = BreakAt(m_text, position)) return position + lineBreak;
-    for (qsizetype window = kWindow;; window *= 4) {
-        qsizetype end = std::min(size, position + window);
+    for (qsizetype from = position, window = kWindow;; window = std::min(window * 4, kMaxWindow)) {
+        qsizetype end = std::min(size, from + window);
         if (end < size && m_text.at(end).isLowSurrogate()) ++end;
-        qsizetype paragraphEnd = position;
+        qsizetype paragraphEnd = from;
         while (paragraphEnd < end && !IsBreak(m_text.at(paragraphEnd))) ++paragraphEnd;
-        const bool decided = paragraphEnd < end || end == size;
-        const QTextLayout layout(m_text.sliced(position, paragraphEnd - position));
-        const qsizetype next = layout.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (position + next < paragraphEnd || decided) return position + next;
+        const QTextLayout layout(m_text.sliced(from, paragraphEnd - from));
+        const qsizetype next = from + layout.nextCursorPosition(0, QTextLayout::SkipWords);
+        if (next < paragraphEnd || paragraphEnd < end || end == size) return next;
+        from = end - (m_text.at(end - 1).isLowSurrogate() ? 2 : 1);
     }
 }
 
@@ -364,16 +370,17 @@ qsizetype EditBuffer::PreviousWordPosition(qsizetype position) const {
     if (position == 0) return 0;
     // At the start of a paragraph the previous one ends (before its line break).
     if (const qsizetype lineBreak = BreakBefore(m_text, position)) return position - lineBreak;
-    for (qsizetype window = kWindow;; window *= 4) {
-        qsizetype start = std::max<qsizetype>(0, position - window);
+    for (qsizetype to = position, window = kWindow;; window = std::min(window * 4, kMaxWindow)) {
+        qsizetype start = std::max<qsizetype>(0, to - window);
         if (start > 0 && m_text.at(start).isLowSurrogate()) --start;
-        qsizetype paragraphStart = position;
+        qsizetype paragraphStart = to;
         while (paragraphStart > start && !IsBreak(m_text.at(paragraphStart - 1))) --paragraphStart;
-        const bool decided = paragraphStart > start || start == 0;
-        const QTextLayout layout(m_text.sliced(paragraphStart, position - paragraphStart));
+        const QTextLayout layout(m_text.sliced(paragraphStart, to - paragraphStart));
         const qsizetype previous =
-            layout.previousCursorPosition(int(position - paragraphStart), QTextLayout::SkipWords);
-        if (previous > 0 || decided) return paragraphStart + previous;
+            paragraphStart +
+            layout.previousCursorPosition(int(to - paragraphStart), QTextLayout::SkipWords);
+        if (previous > paragraphStart || paragraphStart > start || start == 0) return previous;
+        to = start + (m_text.at(start).isHighSurrogate() ? 2 : 1);
     }
 }
 
