@@ -120,6 +120,7 @@ class TextLayoutEngineTest : public QObject {
     void matchesWholeParagraphLayout_data();
     void matchesWholeParagraphLayout();
     void editsMatchFreshLayout();
+    void editsTurnParagraphs();
     void laysOutLazily();
     void movesVisually();
     void drawsSelectionAndPreedit();
@@ -286,6 +287,32 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
             const qsizetype row = fresh.RowOf(p);
             QCOMPARE(engine.CursorToX(row, p), fresh.CursorToX(row, p));
         }
+    }
+}
+
+// Right-to-left text put before a paragraph's first strong character, or into a paragraph that
+// has none, turns the whole paragraph around, rows before the edit included.
+void TextLayoutEngineTest::editsTurnParagraphs() {
+    QString digits;
+    for (int i = 0; i < 300; ++i) digits += QString::number(i) + u' ';
+    const struct {
+        QString text;
+        qsizetype position;
+    } kCases[] = {{QStringLiteral("12 abc def\nghi"), 3}, {digits, digits.size()}};
+    for (auto [text, position] : kCases) {
+        TextLayoutEngine engine;
+        engine.SetFont(FieldFont());
+        engine.SetWidth(100);
+        engine.SetText(&text);
+        engine.CursorToX(0, 0);
+        text.insert(position, QStringLiteral("\u05e9\u05dc\u05d5\u05dd "));
+        engine.TextReplaced(position, 0, 5);
+        TextLayoutEngine fresh;
+        fresh.SetFont(FieldFont());
+        fresh.SetWidth(100);
+        fresh.SetText(&text);
+        for (qsizetype p = 0; p <= fresh.RowContentEnd(0); ++p)
+            QCOMPARE(engine.CursorToX(0, p), fresh.CursorToX(0, p));
     }
 }
 

@@ -30,12 +30,18 @@ constexpr size_t kCachedLayouts = 4;
 constexpr qreal kHuge = 1e9;
 
 // The paragraph's direction as QTextEngine finds it: the first strong character, skipping
-// isolated runs.
-bool IsRightToLeftFrom(const QString& text, qsizetype from) {
+// isolated runs. Also gives where that character is (-1 if none).
+struct Direction {
+    bool rtl = false;
+    qsizetype strong = -1;
+};
+
+Direction DirectionFrom(const QString& text, qsizetype from) {
     int isolates = 0;
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (TextLayoutEngine::IsParagraphBreak(c)) break;
+        const qsizetype at = i;
         char32_t code = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             code = QChar::surrogateToUcs4(c, text.at(i + 1));
@@ -51,17 +57,17 @@ bool IsRightToLeftFrom(const QString& text, qsizetype from) {
                 if (isolates > 0) --isolates;
                 break;
             case QChar::DirL:
-                if (isolates == 0) return false;
+                if (isolates == 0) return {false, at};
                 break;
             case QChar::DirR:
             case QChar::DirAL:
-                if (isolates == 0) return true;
+                if (isolates == 0) return {true, at};
                 break;
             default:
                 break;
         }
     }
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -104,8 +110,9 @@ struct TextLayoutEngine::Impl {
     bool tailComplete = false;  // whether the tail's last row ends the text
     size_t tailNext = 0;
 
-    mutable std::vector<std::pair<qsizetype, bool>> directions;  // paragraph start -> RTL
-    std::vector<std::unique_ptr<Block>> cache;                   // most recent last
+    // Directions of recent paragraphs, by paragraph start.
+    mutable std::vector<std::pair<qsizetype, Direction>> directions;
+    std::vector<std::unique_ptr<Block>> cache;  // most recent last
 
     qsizetype Size() const { return text ? text->size() : 0; }
     QChar At(qsizetype i) const { return text->at(i); }
@@ -128,13 +135,13 @@ struct TextLayoutEngine::Impl {
     }
 
     bool RightToLeft(qsizetype paragraphStart) const {
-        for (const auto& [start, rtl] : directions) {
-            if (start == paragraphStart) return rtl;
+        for (const auto& [start, direction] : directions) {
+            if (start == paragraphStart) return direction.rtl;
         }
-        const bool rtl = IsRightToLeftFrom(*text, paragraphStart);
+        const Direction direction = DirectionFrom(*text, paragraphStart);
         if (directions.size() >= 8) directions.erase(directions.begin());
-        directions.emplace_back(paragraphStart, rtl);
-        return rtl;
+        directions.emplace_back(paragraphStart, direction);
+        return direction.rtl;
     }
 
     qsizetype ParagraphOf(qsizetype position) const {
@@ -219,11 +226,12 @@ struct TextLayoutEngine::Impl {
         return true;
     }
 
-    // Lays out one chunk from the open row.
     // Milliseconds per character of the chunks so far: emoji and other text in fallback fonts
     // lay out ten times slower than ASCII.
     double msPerChar = 0.00025;
 
+    // Lays out one chunk from the open row: `chars` characters or so, or more if that is not
+    // even a row.
     void LayoutChunk(qsizetype chars = 0) {
         if (chars <= 0) chars = tailNext < tailRows.size() ? kSmallChunkChars : kChunkChars;
         if (complete) return;
@@ -441,7 +449,11 @@ void TextLayoutEngine::SetText(const QString* text) {
 
 void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
     const quint64 oldRevision = d->revision++;
-    d->directions.clear();
+    // A paragraph keeps its direction when its first strong character comes before the edit
+    // (no need to look for it again through a long paragraph on every keystroke).
+    std::erase_if(d->directions, [&](const auto& entry) {
+        return entry.second.strong < 0 || entry.second.strong >= position;
+    });
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;  // in the text before the edit
     auto& rows = d->rows;
@@ -575,7 +587,7 @@ int TextLayoutEngine::RowHeight() const { return d->rowHeight; }
 
 qreal TextLayoutEngine::CursorToX(qsizetype row, qsizetype position) {
     row = d->Clamp(row);
-    position = std::clamp(position, d->rows[row], d->RowEnd(row));
+    position = std::clamp(position, d->rows[row], d->ContentEnd(row));
     const auto [block, line] = d->LineOf(row);
     return line.cursorToX(int(position - block->start));
 }
