@@ -340,7 +340,7 @@ void TextLayoutEngineTest::laysOutLazily() {
 }
 
 // Left and Right follow QTextLayout's visual order over a right-to-left run wrapped on several
-// rows, and step over a ZWJ sequence and between paragraphs whole.
+// rows, and step over a ZWJ sequence and between paragraphs whole; Home and End.
 void TextLayoutEngineTest::movesVisually() {
     const QString paragraph = QStringLiteral(
         "abc \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d0\u05d1\u05d2 12 "
@@ -370,6 +370,17 @@ void TextLayoutEngineTest::movesVisually() {
     QCOMPARE(engine.MoveLeft(11), 10);
     QCOMPARE(engine.MoveLeft(0), 0);
     QCOMPARE(engine.MoveRight(family.size()), family.size());
+
+    // Home and End: the row's ends, before its line break, and before the space it wrapped at.
+    const QString rows = QStringLiteral("ab\r\ncd ") + Prose();
+    engine.SetText(&rows);
+    QCOMPARE(engine.RowEnd(0), 4);
+    QCOMPARE(engine.RowContentEnd(0), 2);
+    QCOMPARE(engine.VisualRowEnd(0), 2);
+    QVERIFY(engine.RowEnd(1) < rows.size());
+    QCOMPARE(rows.at(engine.RowEnd(1) - 1), u' ');
+    QCOMPARE(engine.VisualRowStart(1), 4);
+    QCOMPARE(engine.VisualRowEnd(1), engine.RowEnd(1) - 1);
 }
 
 // Drawing paints the text, the selection and a preedit, and only the rows asked for: nothing
