@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -34,7 +35,9 @@ class Bytes {
 // UTF-8 (a decode under the wrong keys) show as replacement characters.
 QString ToText(std::string_view bytes) {
     const auto length = static_cast<qsizetype>(::strnlen(bytes.data(), bytes.size()));
-    return QString::fromUtf8(bytes.data(), length);
+    // A byte order mark at the start is part of the text that was encrypted: keep it.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), length));
 }
 
 class LiveEncryptScope {

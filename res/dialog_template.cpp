@@ -9,7 +9,7 @@ namespace {
 
 using enum ControlKind;
 
-constexpr std::uint32_t kMultiReadOnly = kMultiLine | kReadOnly | kLongText;
+constexpr std::uint32_t kMultiReadOnly = kMultiLine | kReadOnly;
 constexpr std::uint32_t kSingleReadOnly = kAutoHScroll | kReadOnly;
 
 constexpr std::array kMainControls = {
@@ -26,14 +26,14 @@ constexpr std::array kMainControls = {
     ControlTemplate{Edit, IDC_ENC_PLAIN, "", {40, 20, 182, 36}, kMultiLine},
     ControlTemplate{Edit, IDC_ENC_CIPHER, "", {40, 95, 182, 36}, kMultiReadOnly},
     ControlTemplate{GroupBox, IDC_STATIC, "解码", {229, 7, 222, 184}, kCentred},
-    ControlTemplate{Edit, IDC_DEC_COMBINED, "", {262, 93, 182, 36}, kMultiLine | kLongText},
+    ControlTemplate{Edit, IDC_DEC_COMBINED, "", {262, 93, 182, 36}, kMultiLine},
     ControlTemplate{Label, IDC_STATIC, "密钥一：", {235, 20, 29, 8}, 0},
     ControlTemplate{Label, IDC_STATIC, "密钥二：", {339, 20, 29, 8}, 0},
     ControlTemplate{Label, IDC_STATIC, "密文：", {235, 38, 22, 8}, 0},
     ControlTemplate{Label, IDC_STATIC, "整合：", {235, 96, 22, 8}, 0},
     ControlTemplate{Edit, IDC_DEC_KEY1, "", {262, 18, 70, 12}, kAutoHScroll},
     ControlTemplate{Edit, IDC_DEC_KEY2, "", {367, 18, 77, 12}, kAutoHScroll},
-    ControlTemplate{Edit, IDC_DEC_CIPHER, "", {262, 36, 182, 36}, kMultiLine | kLongText},
+    ControlTemplate{Edit, IDC_DEC_CIPHER, "", {262, 36, 182, 36}, kMultiLine},
     ControlTemplate{Button, IDC_DECODE_ONE, "解码【一】＆复制到剪贴板", {235, 76, 209, 14}, 0},
     ControlTemplate{Button, IDC_DECODE_TWO, "解码【二】＆复制到剪贴板", {235, 133, 209, 14}, 0},
     ControlTemplate{Edit, IDC_DEC_PLAIN, "", {262, 151, 182, 36}, kMultiReadOnly},

@@ -16,7 +16,6 @@ enum ControlStyle : std::uint32_t {
     kAutoHScroll = 1u << 2,  // single line that scrolls sideways as the caret moves
     kCentred = 1u << 3,      // text centred (edit) or title centred (group box)
     kTransparent = 1u << 4,  // drawn over what lies beneath
-    kLongText = 1u << 5,     // multi-line field the program fills with texts of any length
 };
 
 struct DialogUnitRect {

@@ -143,51 +143,6 @@ class DlgLayerTest : public QObject {
         QVERIFY(kdlg::InstallQtTranslation(*qApp, "zh_CN"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), "确定");
     }
-
-    // The plain text edit keeps its text between changes and patches it with each edit; after
-    // every kind of edit it must read as the document's own plain text.
-    void keptTextFollowsEveryEdit() {
-        kdlg::MultiLineEdit edit;
-        edit.resize(200, 80);
-        edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        auto check = [&](const char* step) {
-            QVERIFY2(kdlg::ControlText(&edit) == edit.toPlainText(), step);
-        };
-        check("empty");
-        QTest::keyClicks(&edit, "one");
-        check("typed");
-        QTest::keyClick(&edit, Qt::Key_Return);
-        QTest::keyClicks(&edit, "two");
-        check("line break");
-        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown,
-                            QStringLiteral("中\u00a0\U0001F600"), Qt::NoModifier);
-        check("no-break space and a surrogate pair");
-        QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\r\nc\u2028d"));
-        edit.moveCursor(QTextCursor::Start);
-        edit.paste();
-        check("paste with breaks at the start");
-        edit.moveCursor(QTextCursor::End);
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-        check("backspace at the end");
-        edit.moveCursor(QTextCursor::Start);
-        edit.moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
-        QTest::keyClick(&edit, Qt::Key_Delete);
-        check("selection across a break deleted");
-        edit.undo();
-        check("undo");
-        edit.redo();
-        check("redo");
-        edit.selectAll();
-        QTest::keyClicks(&edit, "x");
-        check("all replaced");
-        edit.setPlainText(QStringLiteral("set\nby the program"));
-        check("set");
-        QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(&edit, "!");
-        check("typed after set");
-    }
 };
 
 QTEST_MAIN(DlgLayerTest)

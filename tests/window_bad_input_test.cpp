@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QUtf8StringView>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/dlg/message_box.h"
+#include "app/dlg/text_field.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
@@ -87,7 +87,7 @@ class WindowBadInputTest : public QObject {
     void tenMebibytePasteEncryptsAllOfIt() {
         const QString big = LargeText(10 << 20);
         QGuiApplication::clipboard()->setText(big);
-        auto* plain = qobject_cast<QPlainTextEdit*>(Item(IDC_ENC_PLAIN));
+        auto* plain = qobject_cast<kdlg::TextField*>(Item(IDC_ENC_PLAIN));
         plain->setFocus();
         plain->paste();
 

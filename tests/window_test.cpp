@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -12,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/dlg/long_line_view.h"
+#include "app/dlg/text_field.h"
 #include "app/dlg/message_box.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
@@ -87,20 +86,20 @@ class WindowTest : public QObject {
             bool readOnly;
         };
         const Field fields[] = {
-            {IDC_ENC_COMBINED, "kdlg::LongLineView", "", true},
+            {IDC_ENC_COMBINED, "kdlg::TextField", "", true},
             {IDC_ENCRYPT, "QPushButton", "加密＆复制到剪贴板", false},
             {IDC_ENC_KEY1, "QLineEdit", "0", true},
             {IDC_ENC_KEY2, "QLineEdit", "0", true},
-            {IDC_ENC_PLAIN, "QPlainTextEdit", "", false},
-            {IDC_ENC_CIPHER, "kdlg::LongLineView", "", true},
+            {IDC_ENC_PLAIN, "kdlg::TextField", "", false},
+            {IDC_ENC_CIPHER, "kdlg::TextField", "", true},
             {IDC_CREDIT, "QLineEdit", CKalvexDlg::CreditText(), true},
-            {IDC_DEC_COMBINED, "kdlg::LongLineView", "", false},
+            {IDC_DEC_COMBINED, "kdlg::TextField", "", false},
             {IDC_DEC_KEY1, "QLineEdit", "0", false},
             {IDC_DEC_KEY2, "QLineEdit", "0", false},
-            {IDC_DEC_CIPHER, "kdlg::LongLineView", "", false},
+            {IDC_DEC_CIPHER, "kdlg::TextField", "", false},
             {IDC_DECODE_ONE, "QPushButton", "解码【一】＆复制到剪贴板", false},
             {IDC_DECODE_TWO, "QPushButton", "解码【二】＆复制到剪贴板", false},
-            {IDC_DEC_PLAIN, "kdlg::LongLineView", "", true},
+            {IDC_DEC_PLAIN, "kdlg::TextField", "", true},
         };
         for (const Field& f : fields) {
             QWidget* w = Item(f.id);
@@ -108,17 +107,10 @@ class WindowTest : public QObject {
             QCOMPARE(w->metaObject()->className(), f.type);
             QCOMPARE(Text(f.id), f.text);
             if (auto* line = qobject_cast<QLineEdit*>(w)) QCOMPARE(line->isReadOnly(), f.readOnly);
-            if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
-                QCOMPARE(edit->isReadOnly(), f.readOnly);
-                QCOMPARE(edit->wordWrapMode(), QTextOption::WrapAnywhere);
-                QVERIFY(edit->tabChangesFocus());
-            }
-            if (auto* view = qobject_cast<kdlg::LongLineView*>(w)) {
-                QCOMPARE(view->isReadOnly(), f.readOnly);
-                QCOMPARE(view->wordWrapMode(), QTextOption::WrapAnywhere);
-                QVERIFY(view->tabChangesFocus());
-                QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-                QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            if (auto* field = qobject_cast<kdlg::TextField*>(w)) {
+                QCOMPARE(field->isReadOnly(), f.readOnly);
+                QCOMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+                QCOMPARE(field->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             }
         }
         QCOMPARE(qobject_cast<QLineEdit*>(Item(IDC_CREDIT))->alignment(), Qt::AlignCenter);
@@ -342,7 +334,7 @@ class WindowTest : public QObject {
         Type(Item(IDC_ENC_PLAIN), plaintext);
         for (int id : {IDC_ENC_CIPHER, IDC_ENC_COMBINED}) {
             QWidget* field = Item(id);
-            QVERIFY(qobject_cast<kdlg::LongLineView*>(field)->rowStarts().size() > 50);
+            QVERIFY(qobject_cast<kdlg::TextField*>(field)->layout().AllRowStarts().size() > 50);
             field->setFocus(Qt::TabFocusReason);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
@@ -360,18 +352,52 @@ class WindowTest : public QObject {
     }
 
     void longPlaintextKeepsCaretAndUndo() {
-        auto* plain = qobject_cast<QPlainTextEdit*>(Item(IDC_ENC_PLAIN));
+        auto* plain = qobject_cast<kdlg::TextField*>(Item(IDC_ENC_PLAIN));
         plain->setFocus();
         Type(plain, QString(300, u'a'));
-        QTextCursor cursor = plain->textCursor();
-        cursor.setPosition(10);
-        plain->setTextCursor(cursor);
+        plain->setCursorPosition(10);
         QTest::keyClick(plain, Qt::Key_B);
         QTest::keyClick(plain, Qt::Key_C);
-        QCOMPARE(plain->textCursor().position(), 12);
-        QCOMPARE(plain->toPlainText().mid(9, 4), "abca");
-        QVERIFY(plain->document()->isUndoAvailable());
-        QCOMPARE(plain->toPlainText(), dlg_->m_encPlain);
+        QCOMPARE(plain->cursorPosition(), 12);
+        QCOMPARE(plain->text().mid(9, 4), "abca");
+        QVERIFY(plain->isUndoAvailable());
+        QCOMPARE(plain->text(), dlg_->m_encPlain);
+    }
+
+    // Characters that other text widgets fold or replace come back byte for byte: typed into
+    // the plaintext they survive encrypt and decode two; pasted into the decoding panel's
+    // editable fields they are exactly what the exchange reads.
+    void oddCharactersComeBackExactly() {
+        const QString odd[] = {
+            QStringLiteral("no\u00a0break"), QStringLiteral("line\u2028sep"),
+            QStringLiteral("para\u2029sep"), QStringLiteral("cr\ronly"),
+            QStringLiteral("cr\r\nlf"),     QStringLiteral("zw\u200djoin"),
+            QStringLiteral("\ufeffbom"),     QStringLiteral("tab\there"),
+            QStringLiteral("e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        };
+        auto paste = [this](int id, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            Item(id)->setFocus();
+            QTest::keyClick(Item(id), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(Item(id), Qt::Key_V, Qt::ControlModifier);
+        };
+        for (const QString& text : odd) {
+            paste(IDC_ENC_PLAIN, text);
+            QCOMPARE(Text(IDC_ENC_PLAIN), text);
+            const kalvex::CombinedLine line =
+                kalvex::ParseCombinedLine(Text(IDC_ENC_COMBINED).toStdString());
+            QCOMPARE(kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext),
+                     text.toStdString());
+            paste(IDC_DEC_COMBINED, Text(IDC_ENC_COMBINED));
+            Click(IDC_DECODE_TWO);
+            QCOMPARE(Text(IDC_DEC_PLAIN), text);
+
+            for (int id : {IDC_DEC_CIPHER, IDC_DEC_COMBINED}) {
+                paste(id, text);
+                dlg_->UpdateData(true);
+                QCOMPARE(id == IDC_DEC_CIPHER ? dlg_->m_decCipher : dlg_->m_decCombined, text);
+            }
+        }
     }
 
     void writeExchangeDoesNotRestartLiveEncryption() {

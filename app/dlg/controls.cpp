@@ -6,11 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <utility>
 
-#include "app/dlg/long_line_view.h"
+#include "app/dlg/text_field.h"
 
 namespace kdlg {
 namespace {
@@ -24,20 +22,11 @@ bool Has(const ControlTemplate& control, std::uint32_t style) {
 
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     const bool readOnly = Has(control, kalvex::res::kReadOnly);
-    if (Has(control, kalvex::res::kMultiLine) && Has(control, kalvex::res::kLongText)) {
-        auto* view = new LongLineView(parent);
-        view->setReadOnly(readOnly);
-        view->setText(QString::fromUtf8(control.text));
-        return view;
-    }
     if (Has(control, kalvex::res::kMultiLine)) {
-        auto* edit = new MultiLineEdit(parent);
-        edit->setReadOnly(readOnly);
-        if (readOnly) {
-            edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        }
-        edit->setPlainText(QString::fromUtf8(control.text));
-        return edit;
+        auto* field = new TextField(parent);
+        field->setReadOnly(readOnly);
+        field->setText(QString::fromUtf8(control.text));
+        return field;
     }
     auto* edit = new QLineEdit(QString::fromUtf8(control.text), parent);
     edit->setReadOnly(readOnly);
@@ -83,61 +72,6 @@ class PushButton : public QPushButton {
 
 }  // namespace
 
-MultiLineEdit::MultiLineEdit(QWidget* parent) : QPlainTextEdit(parent) {
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAnywhere);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTabChangesFocus(true);
-    // Connected first, so the kept text is up to date before anyone else hears of the change.
-    connect(document(), &QTextDocument::contentsChange, this, &MultiLineEdit::PatchText);
-}
-
-void MultiLineEdit::PatchText(int from, int removed, int added) {
-    if (!m_textValid) return;
-    const qsizetype length = document()->characterCount() - 1;  // without the final separator
-    if (from < 0 || from + removed > m_text.size() || from + added > length) {
-        m_textValid = false;  // the edit reaches the document's end marker: build it anew
-        m_text.clear();
-        return;
-    }
-    QTextCursor cursor(document());
-    cursor.setPosition(from);
-    cursor.setPosition(from + added, QTextCursor::KeepAnchor);
-    QString piece = cursor.selectedText();
-    // As toPlainText gives them: block and line breaks as \n, no-break spaces as spaces.
-    for (QChar& c : piece) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\ufdd0' ||
-            c == u'\ufdd1') {
-            c = u'\n';
-        } else if (c == QChar::Nbsp) {
-            c = u' ';
-        }
-    }
-    m_text.replace(from, removed, piece);
-    if (m_text.size() != length) {
-        m_textValid = false;
-        m_text.clear();
-    }
-}
-
-const QString& MultiLineEdit::Text() const {
-    if (!m_textValid) {
-        m_text = toPlainText();
-        m_textValid = true;
-    }
-    return m_text;
-}
-
-void MultiLineEdit::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && isReadOnly()) {
-        event->accept();  // ignored, but never passed on to the dialog
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
 QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnits units) {
     const QString text = QString::fromUtf8(control.text);
     QWidget* widget = nullptr;
@@ -175,8 +109,7 @@ bool IsTabStop(const ControlTemplate& control) {
 
 QString ControlText(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
-    if (auto* view = qobject_cast<const LongLineView*>(control)) return view->text();
-    if (auto* edit = dynamic_cast<const MultiLineEdit*>(control)) return edit->Text();
+    if (auto* field = qobject_cast<const TextField*>(control)) return field->text();
     if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
     if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
     if (auto* box = qobject_cast<const QGroupBox*>(control)) return box->title();
@@ -186,10 +119,8 @@ QString ControlText(const QWidget* control) {
 void SetControlText(QWidget* control, const QString& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->setText(text);
-    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
-        view->setText(text);
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
-        edit->setPlainText(text);
+    } else if (auto* field = qobject_cast<TextField*>(control)) {
+        field->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -203,10 +134,8 @@ void FocusAndSelectAll(QWidget* control) {
     control->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         edit->selectAll();
-    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
-        view->selectAll();
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
-        edit->selectAll();
+    } else if (auto* field = qobject_cast<TextField*>(control)) {
+        field->selectAll();
     }
 }
 
@@ -217,11 +146,8 @@ void ConnectNotifications(QWidget* control, NotifyFn notify) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QObject::connect(edit, &QLineEdit::textChanged, edit,
                          [notify] { notify(Notification::Change); });
-    } else if (auto* view = qobject_cast<LongLineView*>(control)) {
-        QObject::connect(view, &LongLineView::textChanged, view,
-                         [notify] { notify(Notification::Change); });
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit,
+    } else if (auto* field = qobject_cast<TextField*>(control)) {
+        QObject::connect(field, &TextField::textChanged, field,
                          [notify] { notify(Notification::Change); });
     } else {
         return;  // labels and group boxes report nothing

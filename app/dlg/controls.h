@@ -3,8 +3,8 @@
 // swapped for another widget here without touching the dialogs.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "app/dlg/dialog_units.h"
@@ -16,27 +16,6 @@ enum class Notification {
     Clicked,   // a button was pressed
     Change,    // an edit's text changed, by the user or by the program
     SetFocus,  // the focus moved to the control within its window
-};
-
-// Multi-line edit field for typed text: wraps anywhere (a Base64 run has no word breaks),
-// scrolls vertically only, moves the focus on Tab and keeps Enter for itself, read-only or not.
-// Fields the program fills with long texts are LongLineViews instead.
-class MultiLineEdit : public QPlainTextEdit {
-  public:
-    explicit MultiLineEdit(QWidget* parent = nullptr);
-
-    // The whole text, as toPlainText gives it. Every exchange reads it, and building it from the
-    // document costs a pass over the whole text, so it is kept and patched with each edit.
-    const QString& Text() const;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-  private:
-    void PatchText(int from, int removed, int added);
-
-    mutable QString m_text;
-    mutable bool m_textValid = false;
 };
 
 QWidget* CreateControl(const kalvex::res::ControlTemplate& control, QWidget* parent,

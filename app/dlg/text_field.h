@@ -63,6 +63,8 @@ class TextField : public QAbstractScrollArea {
     // Scrolls so that the row holding `position` shows.
     void ensureVisible(qsizetype position);
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     const EditBuffer& buffer() const { return m_buffer; }
     TextLayoutEngine& layout() const { return m_layout; }
 
@@ -86,7 +88,6 @@ class TextField : public QAbstractScrollArea {
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void timerEvent(QTimerEvent* event) override;
 
   private:
@@ -101,6 +102,7 @@ class TextField : public QAbstractScrollArea {
     void MoveByRows(qsizetype rows, bool keepAnchor);
     void UpdatePrimarySelection();
     QRectF TextArea() const;
+    qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);
     bool HandleEdit(QKeyEvent* event);
 

@@ -1,0 +1,693 @@
+// SPDX-License-Identifier: MIT
+#include "app/dlg/text_field.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace kdlg {
+namespace {
+
+// The blank around the text, as a plain text edit keeps it.
+constexpr int kMargin = 4;
+// How long one pass of the layout may run from the event loop: a key press never waits longer.
+constexpr double kLayoutSliceMs = 4;
+// A caret this far past what is laid out is not worth a wait: the view follows it once the
+// layout from the event loop gets there.
+constexpr qsizetype kSyncRevealChars = 16 * 1024;
+// How much text around the caret an input method is shown.
+constexpr qsizetype kSurroundingChars = 1024;
+
+// The text the clipboard offers, if it offers text at all. An empty or foreign clipboard (no
+// owner, an image, an unknown type) gives nothing, and nothing is read from it beyond the check.
+std::optional<QString> ClipboardText(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return std::nullopt;
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
+    const QMimeData* data = clipboard->mimeData(mode);
+    if (!data || data->formats().isEmpty() || !data->hasText()) return std::nullopt;
+    return data->text();
+}
+
+bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::StandardKey select,
+            bool* keepAnchor) {
+    if (event->matches(move)) {
+        *keepAnchor = false;
+        return true;
+    }
+    if (event->matches(select)) {
+        *keepAnchor = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    setAttribute(Qt::WA_KeyCompression, false);
+    m_layout.SetText(&m_buffer.Text());
+    m_layout.SetFont(font());
+    UpdateLayoutWidth();
+}
+
+TextField::~TextField() = default;
+
+void TextField::setText(const QString& text) {
+    m_buffer.SetText(text);
+    m_layout.SetText(&m_buffer.Text());
+    m_preferredX = -1;
+    m_pendingReveal = -1;
+    verticalScrollBar()->setValue(0);
+    m_layout.EnsureRow(visibleRows() + 1);
+    ScheduleLayout();
+    UpdateScrollBar();
+    viewport()->update();
+    emit textChanged();
+}
+
+void TextField::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->update();
+}
+
+void TextField::setCursorPosition(qsizetype position, bool keepAnchor) {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SetCursor(position, keepAnchor);
+    CursorMoved(oldCursor, oldAnchor);
+}
+
+void TextField::setSelection(qsizetype anchor, qsizetype cursor) {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SetSelection(anchor, cursor);
+    CursorMoved(oldCursor, oldAnchor);
+}
+
+void TextField::selectAll() {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SelectAll();
+    // Select All leaves the view where it is, as in other text fields.
+    if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
+        UpdatePrimarySelection();
+        emit cursorPositionChanged();
+        emit selectionChanged();
+    }
+    viewport()->update();
+}
+
+void TextField::copy() const {
+    if (hasSelectedText()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TextField::cut() {
+    if (m_readOnly || !hasSelectedText()) return;
+    copy();
+    deleteSelection();
+}
+
+void TextField::paste(QClipboard::Mode mode) {
+    if (m_readOnly) return;
+    const std::optional<QString> text = ClipboardText(mode);
+    if (!text || (text->isEmpty() && !hasSelectedText())) return;
+    insertText(*text);
+}
+
+void TextField::insertText(const QString& text) {
+    if (m_readOnly) return;
+    const QString removed = m_buffer.SelectedText();
+    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Other), removed);
+}
+
+void TextField::deleteSelection() {
+    if (m_readOnly || !hasSelectedText()) return;
+    insertText(QString());
+}
+
+void TextField::undo() {
+    if (m_readOnly || !m_buffer.CanUndo()) return;
+    Apply(m_buffer.Undo(), QString());
+}
+
+void TextField::redo() {
+    if (m_readOnly || !m_buffer.CanRedo()) return;
+    Apply(m_buffer.Redo(), QString());
+}
+
+int TextField::firstVisibleRow() const { return verticalScrollBar()->value(); }
+
+int TextField::visibleRows() const {
+    return std::max(1, int(TextArea().height()) / m_layout.RowHeight());
+}
+
+QRect TextField::cursorRect() const {
+    const QRectF rect = m_layout.CursorRect(firstVisibleRow(), m_buffer.Cursor());
+    return rect.translated(TextArea().topLeft()).toAlignedRect();
+}
+
+QRect TextField::characterRect(qsizetype position) const {
+    const QRectF rect = m_layout.CharacterRect(firstVisibleRow(), position);
+    return rect.translated(TextArea().topLeft()).toAlignedRect();
+}
+
+qsizetype TextField::positionAt(QPoint viewportPoint) const {
+    const QRectF area = TextArea();
+    const int rowHeight = m_layout.RowHeight();
+    const qreal y = viewportPoint.y() - area.top();
+    qsizetype row = firstVisibleRow() + qsizetype(std::floor(y / rowHeight));
+    if (row < 0) return 0;
+    m_layout.EnsureRow(row);
+    const qsizetype known = m_layout.KnownRows();
+    if (row >= known) {
+        if (m_layout.IsComplete()) return m_buffer.Text().size();
+        row = known - 1;
+    }
+    return m_layout.XToCursor(row, viewportPoint.x() - area.left());
+}
+
+void TextField::ensureVisible(qsizetype position) {
+    const qsizetype known = m_layout.KnownRows();
+    const qsizetype laidOut =
+        m_layout.IsComplete() ? m_buffer.Text().size() : m_layout.RowStart(known - 1);
+    if (position > laidOut + kSyncRevealChars) {
+        // Far past the layout: follow once it gets there rather than freeze the window now.
+        m_pendingReveal = position;
+        ScheduleLayout();
+        return;
+    }
+    m_pendingReveal = -1;
+    const qsizetype row = m_layout.RowOf(position);
+    QScrollBar* bar = verticalScrollBar();
+    const int shown = visibleRows();
+    if (row > bar->maximum() + shown - 1) UpdateScrollBar();  // the estimate fell short
+    if (row < bar->value()) {
+        bar->setValue(int(std::min<qsizetype>(row, std::numeric_limits<int>::max())));
+    } else if (row >= bar->value() + shown) {
+        bar->setValue(int(std::min<qsizetype>(row - shown + 1, std::numeric_limits<int>::max())));
+    }
+}
+
+// Changes
+
+void TextField::Apply(const EditBuffer::Change& change, const QString& removedText) {
+    Q_UNUSED(removedText);
+    m_layout.TextReplaced(change.position, change.removed, change.added);
+    m_preferredX = -1;
+    m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
+    ScheduleLayout();
+    UpdateScrollBar();
+    ensureVisible(m_buffer.Cursor());
+    ShowCaret();
+    emit textChanged();
+    emit cursorPositionChanged();
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
+        im->update(Qt::ImQueryInput);
+    }
+}
+
+void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
+    ensureVisible(m_buffer.Cursor());
+    ShowCaret();
+    if (oldCursor != m_buffer.Cursor()) emit cursorPositionChanged();
+    const bool hadSelection = oldCursor != oldAnchor;
+    if (hadSelection || m_buffer.HasSelection()) {
+        if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
+            UpdatePrimarySelection();
+            emit selectionChanged();
+        }
+    }
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
+        im->update(Qt::ImQueryInput);
+    }
+}
+
+void TextField::UpdatePrimarySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection() && m_buffer.HasSelection()) {
+        clipboard->setText(m_buffer.SelectedText(), QClipboard::Selection);
+    }
+}
+
+// Layout and scrolling
+
+QRectF TextField::TextArea() const {
+    return QRectF(viewport()->rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+}
+
+void TextField::UpdateLayoutWidth() {
+    m_layout.SetWidth(std::max<qreal>(0, viewport()->width() - 2 * kMargin));
+}
+
+void TextField::ScheduleLayout() {
+    if (!m_layout.IsComplete() && !m_layoutTimer.isActive()) m_layoutTimer.start(0, this);
+}
+
+void TextField::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const qsizetype rows = m_layout.EstimatedRows();
+    const int shown = visibleRows();
+    bar->setRange(0, int(std::clamp<qsizetype>(rows - shown, 0, std::numeric_limits<int>::max())));
+    bar->setPageStep(shown);
+    bar->setSingleStep(1);
+}
+
+void TextField::MoveByRows(qsizetype rows, bool keepAnchor) {
+    const qsizetype cursor = m_buffer.Cursor();
+    const qsizetype row = m_layout.RowOf(cursor);
+    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
+    const qreal keepX = m_preferredX;
+    // Past the first or the last row the caret stays on that row, where the column allows.
+    qsizetype target = std::max<qsizetype>(0, row + rows);
+    m_layout.EnsureRow(target);
+    target = std::min(target, m_layout.KnownRows() - 1);
+    setCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+    m_preferredX = keepX;
+}
+
+void TextField::ShowCaret() {
+    m_caretShown = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flashTime > 0) {
+        m_blinkTimer.start(flashTime / 2, this);
+    } else {
+        m_blinkTimer.stop();
+    }
+    viewport()->update();
+}
+
+// Events
+
+bool TextField::event(QEvent* event) {
+    // Shortcuts the window might claim (Ctrl+A, Ctrl+Z ...) are the field's while it has the
+    // focus, as in other text fields.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) ||
+            (!m_readOnly && (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+                             key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextField::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QRectF area = TextArea();
+    const bool caret = hasFocus() && m_caretShown && !m_readOnly;
+    const bool readOnlyCaret = hasFocus() && m_caretShown && m_readOnly;
+    m_layout.Draw(&painter, area.topLeft(), firstVisibleRow(), area.height(),
+                  m_buffer.SelectionStart(), m_buffer.SelectionEnd(), palette(),
+                  caret || readOnlyCaret ? m_buffer.Cursor() : -1, m_preedit);
+}
+
+void TextField::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    const qreal before = m_layout.Width();
+    UpdateLayoutWidth();
+    if (m_layout.Width() != before) {
+        m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
+        ScheduleLayout();
+    }
+    UpdateScrollBar();
+}
+
+void TextField::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_layout.SetFont(font());
+        m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
+        ScheduleLayout();
+        UpdateScrollBar();
+    }
+    viewport()->update();
+}
+
+void TextField::scrollContentsBy(int, int) {
+    viewport()->update();
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
+        im->update(Qt::ImCursorRectangle);
+    }
+}
+
+void TextField::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_blinkTimer.timerId()) {
+        m_caretShown = !m_caretShown;
+        viewport()->update();
+    } else if (event->timerId() == m_layoutTimer.timerId()) {
+        if (m_layout.LayoutSome(kLayoutSliceMs)) m_layoutTimer.stop();
+        UpdateScrollBar();
+        if (m_pendingReveal >= 0) ensureVisible(std::min(m_pendingReveal, m_buffer.Text().size()));
+    } else if (event->timerId() == m_dragScrollTimer.timerId()) {
+        QScrollBar* bar = verticalScrollBar();
+        const int y = m_lastDragPoint.y();
+        if (y < 0) bar->setValue(bar->value() - 1);
+        if (y > viewport()->height()) bar->setValue(bar->value() + 1);
+        QMouseEvent move(QEvent::MouseMove, m_lastDragPoint, viewport()->mapToGlobal(m_lastDragPoint),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        mouseMoveEvent(&move);
+    } else if (event->timerId() == m_tripleClickTimer.timerId()) {
+        m_tripleClickTimer.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+qsizetype TextField::VisualStep(bool left) const {
+    // The layout's visual moves can stop inside a cluster (between a letter and its combining
+    // mark); the caret goes on to the cluster's edge.
+    const qsizetype size = m_buffer.Text().size();
+    auto boundary = [&](qsizetype p) {
+        return p <= 0 || p >= size || m_buffer.PreviousGrapheme(m_buffer.NextGrapheme(p)) == p;
+    };
+    qsizetype position = m_buffer.Cursor();
+    for (int step = 0; step < 32; ++step) {
+        const qsizetype next = left ? m_layout.MoveLeft(position) : m_layout.MoveRight(position);
+        if (next == position) break;
+        position = next;
+        if (boundary(position)) break;
+    }
+    return position;
+}
+
+bool TextField::HandleMove(QKeyEvent* event) {
+    using K = QKeySequence;
+    bool keep = false;
+    const qsizetype cursor = m_buffer.Cursor();
+    qsizetype target = -1;
+    if (IsMove(event, K::MoveToNextChar, K::SelectNextChar, &keep)) {
+        target = !keep && m_buffer.HasSelection() ? m_buffer.SelectionEnd() : VisualStep(false);
+    } else if (IsMove(event, K::MoveToPreviousChar, K::SelectPreviousChar, &keep)) {
+        target = !keep && m_buffer.HasSelection() ? m_buffer.SelectionStart() : VisualStep(true);
+    } else if (IsMove(event, K::MoveToNextWord, K::SelectNextWord, &keep)) {
+        target = m_buffer.NextWordPosition(cursor);
+    } else if (IsMove(event, K::MoveToPreviousWord, K::SelectPreviousWord, &keep)) {
+        target = m_buffer.PreviousWordPosition(cursor);
+    } else if (IsMove(event, K::MoveToStartOfLine, K::SelectStartOfLine, &keep)) {
+        target = m_layout.VisualRowStart(m_layout.RowOf(cursor));
+    } else if (IsMove(event, K::MoveToEndOfLine, K::SelectEndOfLine, &keep)) {
+        target = m_layout.VisualRowEnd(m_layout.RowOf(cursor));
+    } else if (IsMove(event, K::MoveToStartOfDocument, K::SelectStartOfDocument, &keep)) {
+        target = 0;
+    } else if (IsMove(event, K::MoveToEndOfDocument, K::SelectEndOfDocument, &keep)) {
+        target = m_buffer.Text().size();
+    } else if (IsMove(event, K::MoveToNextLine, K::SelectNextLine, &keep)) {
+        MoveByRows(1, keep);
+        return true;
+    } else if (IsMove(event, K::MoveToPreviousLine, K::SelectPreviousLine, &keep)) {
+        MoveByRows(-1, keep);
+        return true;
+    } else if (IsMove(event, K::MoveToNextPage, K::SelectNextPage, &keep)) {
+        MoveByRows(visibleRows(), keep);
+        return true;
+    } else if (IsMove(event, K::MoveToPreviousPage, K::SelectPreviousPage, &keep)) {
+        MoveByRows(-visibleRows(), keep);
+        return true;
+    } else {
+        return false;
+    }
+    setCursorPosition(target, keep);
+    m_preferredX = -1;
+    return true;
+}
+
+bool TextField::HandleEdit(QKeyEvent* event) {
+    using K = QKeySequence;
+    const QString removed = m_buffer.SelectedText();
+    if (event->matches(K::DeleteStartOfWord)) {
+        Apply(m_buffer.DeleteWordBackward(), removed);
+    } else if (event->matches(K::DeleteEndOfWord)) {
+        Apply(m_buffer.DeleteWordForward(), removed);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        Apply(m_buffer.DeleteBackward(), removed);
+    } else if (event->matches(K::Delete)) {
+        Apply(m_buffer.DeleteForward(), removed);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A plain line break, with Shift too: the field holds plain text.
+        Apply(m_buffer.ReplaceSelection(QStringLiteral("\n")), removed);
+    } else {
+        const QString text = event->text();
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool command = (mods & (Qt::ControlModifier | Qt::MetaModifier)) ||
+                             ((mods & Qt::AltModifier) && !(mods & Qt::GroupSwitchModifier));
+        if (text.isEmpty() || command || !(text.at(0).isPrint() || text.at(0).isSurrogate()))
+            return false;
+        Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Typing), removed);
+    }
+    return true;
+}
+
+void TextField::keyPressEvent(QKeyEvent* event) {
+    using K = QKeySequence;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->matches(K::SelectAll)) {
+        selectAll();
+    } else if (event->matches(K::Copy)) {
+        copy();
+    } else if (HandleMove(event)) {
+        // moved
+    } else if (m_readOnly) {
+        // Enter stays in the field, doing nothing; the rest (Escape, Tab) goes on to the dialog.
+        if (!enter) {
+            event->ignore();
+            return;
+        }
+    } else if (event->matches(K::Cut)) {
+        cut();
+    } else if (event->matches(K::Paste)) {
+        paste();
+    } else if (event->matches(K::Undo)) {
+        undo();
+    } else if (event->matches(K::Redo)) {
+        redo();
+    } else if (!HandleEdit(event)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TextField::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // X11's primary selection, pasted where the click lands.
+        if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
+            setCursorPosition(positionAt(point));
+            paste(QClipboard::Selection);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    m_dragging = true;
+    m_lastDragPoint = point;
+    const qsizetype at = positionAt(point);
+    if (m_tripleClickTimer.isActive() &&
+        (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClickTimer.stop();
+        const auto [start, end] = m_buffer.ParagraphAt(at);
+        m_dragUnit = DragUnit::Paragraph;
+        m_dragOriginStart = start;
+        m_dragOriginEnd = end;
+        setSelection(start, end);
+        return;
+    }
+    m_dragUnit = DragUnit::Character;
+    setCursorPosition(at, event->modifiers() & Qt::ShiftModifier);
+    m_preferredX = -1;
+}
+
+void TextField::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint point = event->position().toPoint();
+    m_lastDragPoint = point;
+    // Past the top or bottom edge the view scrolls on while the button is held.
+    if (point.y() < 0 || point.y() > viewport()->height()) {
+        if (!m_dragScrollTimer.isActive()) m_dragScrollTimer.start(50, this);
+    } else {
+        m_dragScrollTimer.stop();
+    }
+    const qsizetype at = positionAt(point);
+    switch (m_dragUnit) {
+        case DragUnit::Character:
+            setCursorPosition(at, true);
+            break;
+        case DragUnit::Word:
+        case DragUnit::Paragraph: {
+            const auto [start, end] = m_dragUnit == DragUnit::Word ? m_buffer.WordAt(at)
+                                                                   : m_buffer.ParagraphAt(at);
+            if (at < m_dragOriginStart) {
+                setSelection(m_dragOriginEnd, start);
+            } else {
+                setSelection(m_dragOriginStart, std::max(end, m_dragOriginEnd));
+            }
+            break;
+        }
+    }
+}
+
+void TextField::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    m_dragging = false;
+    m_dragScrollTimer.stop();
+}
+
+void TextField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint point = event->position().toPoint();
+    const auto [start, end] = m_buffer.WordAt(positionAt(point));
+    m_dragging = true;
+    m_dragUnit = DragUnit::Word;
+    m_dragOriginStart = start;
+    m_dragOriginEnd = end;
+    setSelection(start, end);
+    m_tripleClickPoint = point;
+    m_tripleClickTimer.start(QApplication::doubleClickInterval(), this);
+}
+
+void TextField::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    ShowCaret();
+}
+
+void TextField::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blinkTimer.stop();
+    viewport()->update();
+}
+
+void TextField::contextMenuEvent(QContextMenuEvent* event) {
+    // The same entries, with the same translations, as a standard text field's menu.
+    auto tr = [](const char* text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
+    QMenu menu(this);
+    if (!m_readOnly) {
+        menu.addAction(tr("&Undo"), this, &TextField::undo)->setEnabled(isUndoAvailable());
+        menu.addAction(tr("&Redo"), this, &TextField::redo)->setEnabled(isRedoAvailable());
+        menu.addSeparator();
+        menu.addAction(tr("Cu&t"), this, &TextField::cut)->setEnabled(hasSelectedText());
+    }
+    menu.addAction(tr("&Copy"), this, &TextField::copy)->setEnabled(hasSelectedText());
+    if (!m_readOnly) {
+        const std::optional<QString> offered = ClipboardText(QClipboard::Clipboard);
+        menu.addAction(tr("&Paste"), this, [this] { paste(); })
+            ->setEnabled(offered && !offered->isEmpty());
+        menu.addAction(tr("Delete"), this, &TextField::deleteSelection)
+            ->setEnabled(hasSelectedText());
+    }
+    menu.addSeparator();
+    menu.addAction(tr("Select All"), this, &TextField::selectAll)->setEnabled(!text().isEmpty());
+    menu.exec(event->globalPos());
+}
+
+void TextField::inputMethodEvent(QInputMethodEvent* event) {
+    if (m_readOnly) {
+        event->ignore();
+        return;
+    }
+    const bool hadPreedit = !m_preedit.text.isEmpty();
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        const qsizetype cursor = m_buffer.Cursor();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            const qsizetype start =
+                std::clamp<qsizetype>(cursor + event->replacementStart(), 0, text().size());
+            const qsizetype end =
+                std::clamp<qsizetype>(start + event->replacementLength(), start, text().size());
+            m_buffer.SetSelection(start, end);
+        }
+        const QString removed = m_buffer.SelectedText();
+        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::Typing),
+              removed);
+    }
+    m_preedit = Preedit{};
+    m_preedit.position = m_buffer.Cursor();
+    m_preedit.text = event->preeditString();
+    m_preedit.cursor = m_preedit.text.size();
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preedit.cursor = a.length > 0 ? a.start : -1;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid()) m_preedit.formats.append({a.start, a.length, format});
+        } else if (a.type == QInputMethodEvent::Selection && m_preedit.text.isEmpty()) {
+            const qsizetype start = std::clamp<qsizetype>(a.start, 0, text().size());
+            const qsizetype end = std::clamp<qsizetype>(a.start + a.length, 0, text().size());
+            setSelection(start, end);
+        }
+    }
+    if (hadPreedit || !m_preedit.text.isEmpty()) {
+        ensureVisible(m_buffer.Cursor());
+        viewport()->update();
+    }
+    event->accept();
+}
+
+QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const QString& all = text();
+    const qsizetype cursor = m_buffer.Cursor();
+    const qsizetype anchor = m_buffer.Anchor();
+    // Around the caret only: a paragraph may be megabytes long.
+    const qsizetype from = std::max<qsizetype>(0, std::min(cursor, anchor) - kSurroundingChars);
+    const qsizetype to = std::min(all.size(), std::max(cursor, anchor) + kSurroundingChars);
+    auto local = [&](qsizetype position) { return int(position - from); };
+    switch (query) {
+        case Qt::ImEnabled:
+            return !m_readOnly && isEnabled();
+        case Qt::ImReadOnly:
+            return m_readOnly;
+        case Qt::ImHints:
+            return int(inputMethodHints() | Qt::ImhMultiLine);
+        case Qt::ImCursorRectangle:
+            return QRectF(cursorRect().translated(viewport()->pos()));
+        case Qt::ImAnchorRectangle: {
+            const QRectF rect = m_layout.CursorRect(firstVisibleRow(), anchor);
+            return rect.translated(TextArea().topLeft() + viewport()->pos());
+        }
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return local(cursor);
+        case Qt::ImAnchorPosition:
+            return local(anchor);
+        case Qt::ImSurroundingText:
+            return all.sliced(from, to - from);
+        case Qt::ImCurrentSelection:
+            return m_buffer.SelectedText();
+        case Qt::ImTextBeforeCursor:
+            return all.sliced(from, cursor - from);
+        case Qt::ImTextAfterCursor:
+            return all.sliced(cursor, to - cursor);
+        case Qt::ImAbsolutePosition:
+            return cursor;
+        case Qt::ImMaximumTextLength:
+            return QVariant();
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+}  // namespace kdlg
