@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/dlg/text_field.h"
 
+#include "app/dlg/heap_trim.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -29,6 +31,9 @@ constexpr double kLayoutSliceMs = 4;
 // A caret this far past what is laid out is not worth a wait: the view follows it once the
 // layout from the event loop gets there.
 constexpr qsizetype kSyncRevealChars = 16 * 1024;
+// A text that shrinks by this many characters (a megabyte or more) leaves enough freed memory
+// to be worth giving back once the window is idle.
+constexpr qsizetype kTrimAfterChars = qsizetype(512) << 10;
 // How much text around the caret an input method is shown.
 constexpr qsizetype kSurroundingChars = 1024;
 
@@ -74,6 +79,7 @@ TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
 TextField::~TextField() = default;
 
 void TextField::setText(const QString& text) {
+    if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) RequestHeapTrim();
     m_buffer.SetText(text);
     m_layout.SetText(&m_buffer.Text());
     m_preferredX = -1;
@@ -214,6 +220,7 @@ void TextField::ensureVisible(qsizetype position) {
 
 void TextField::Apply(const EditBuffer::Change& change, const QString& removedText) {
     Q_UNUSED(removedText);
+    if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     m_preferredX = -1;
     m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
