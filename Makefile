@@ -3,8 +3,8 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run install uninstall bench fuzz test-sanitize screenshot format \
-        clean
+.PHONY: all deps configure build test run install uninstall package package-check bench fuzz \
+        test-sanitize screenshot format clean
 
 all: build
 
@@ -64,6 +64,24 @@ uninstall:
 	  case "$$f" in */doc/kalvex/*) rmdir -- "$(DESTDIR)$${f%/*}" 2>/dev/null || true ;; esac; \
 	done < $(BUILD)/install_manifest.txt
 	rm -f $(BUILD)/install_manifest.txt
+
+# A Debian package in package/, from a Release build for /usr with Debian's hardening flags;
+# package-check inspects it (contents, dependencies, lintian).
+PKG_BUILD ?= build-deb
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package:
+	scripts/install-deps.sh build package
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DKALVEX_BUILD_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	rm -f package/kalvex_*.deb
+	cd $(PKG_BUILD) && cpack
+	ls package/kalvex_*.deb
+
+package-check: package
+	scripts/check-package.sh package/kalvex_*.deb
 
 # The window under Xvfb with a short text typed in, saved to docs/screenshot.png.
 screenshot: build
