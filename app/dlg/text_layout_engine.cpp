@@ -26,7 +26,8 @@ constexpr qsizetype kLookAheadRows = 2;
 constexpr qsizetype kGeometryRows = 8;
 // Rows a drawing layout covers past the visible ones, so that scrolling reuses it.
 constexpr qsizetype kDrawSpareRows = 8;
-constexpr size_t kCachedLayouts = 4;
+constexpr size_t kCachedLayouts = 6;
+constexpr qsizetype kMaxBlockChars = 3000;
 constexpr qreal kHuge = 1e9;
 
 // The paragraph's direction as QTextEngine finds it: the first strong character, skipping
@@ -346,26 +347,33 @@ struct TextLayoutEngine::Impl {
             }
         }
         const qsizetype paragraph = ParagraphOf(rows[first]);
+        const qsizetype asked = last;
         last += spare;
         // Clip to the paragraph's rows.
         EnsureRows(last + 1 + kLookAheadRows + 1);
         const auto nextParagraph =
             std::upper_bound(paragraphs.begin(), paragraphs.end(), rows[first]);
         qsizetype paragraphEnd = Size();
-        qsizetype paragraphRows = RowCount() - first;
+        // The paragraph's last known row (its last row, once its end is known).
+        qsizetype paragraphLast = RowCount() - 1;
         if (nextParagraph != paragraphs.end()) {
             const qsizetype next = *nextParagraph;
             paragraphEnd = next - 1;
             if (paragraphEnd > 0 && At(paragraphEnd) == u'\n' && paragraphEnd - 1 >= rows[first] &&
                 At(paragraphEnd - 1) == u'\r')
                 --paragraphEnd;
-            paragraphRows =
-                qsizetype(std::lower_bound(rows.begin(), rows.end(), next) - rows.begin()) - first;
-        } else if (!complete) {
-            paragraphRows = std::numeric_limits<qsizetype>::max();
+            paragraphLast =
+                qsizetype(std::lower_bound(rows.begin(), rows.end(), next) - rows.begin()) - 1;
         }
-        last = std::min(last, first + paragraphRows - 1);
+        last = std::min(last, paragraphLast);
         last = std::min(last, RowCount() - 1);
+        // Spare rows only while the layout stays short: QTextLayout cuts runs into items of
+        // 4096 characters, which may split a grapheme cluster, and a short layout is quick.
+        auto span = [&](qsizetype lastRow) {
+            const qsizetype endRow = std::min(lastRow + 1 + kLookAheadRows, RowCount() - 1);
+            return rows[endRow] - rows[std::max<qsizetype>(0, first - 1)];
+        };
+        while (last > asked && span(last) > kMaxBlockChars) --last;
 
         // One row before, in the same paragraph, gives the runs that go on into the first row
         // their start, so that the caret at a row's start is placed as in the whole paragraph.
@@ -693,7 +701,7 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
                                              row + qsizetype(std::ceil((bottom - y) / pitch)) - 1);
         if (preeditRow > row) last = std::min(last, preeditRow - 1);
         // A new layout takes spare rows, so that scrolling reuses it.
-        auto& b = d->BlockFor(row, std::max(row, last), kDrawSpareRows);
+        auto& b = d->BlockFor(row, row, last - row + kDrawSpareRows);
         const qsizetype blockLast = std::min(last, b.firstRow + b.rows - 1);
         const qsizetype count = blockLast - row + 1;
         const QPointF origin(topLeft.x(), y - qreal(row - b.firstRow) * pitch);
