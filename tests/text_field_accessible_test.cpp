@@ -213,6 +213,7 @@ void TextFieldAccessibleTest::charsWordsAndSentencesAsQtReadsThem() {
     for (const QString& sample : {kMixed, longer}) {
         field_->setText(sample);
         QAccessibleTextInterface* text = TextOf(field_.get());
+        QVERIFY(text);
         PlainText reference(sample);
         const int step = sample.size() > 2000 ? 7 : 1;
         for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
@@ -242,6 +243,7 @@ void TextFieldAccessibleTest::charsWordsAndSentencesAsQtReadsThem() {
     // -1 is the end, -2 the caret.
     field_->setText(QStringLiteral("one two"));
     QAccessibleTextInterface* text = TextOf(field_.get());
+    QVERIFY(text);
     int s = 0, e = 0;
     QCOMPARE(text->textBeforeOffset(-1, QAccessible::WordBoundary, &s, &e), QStringLiteral("two"));
     field_->setCursorPosition(1);
@@ -251,6 +253,7 @@ void TextFieldAccessibleTest::charsWordsAndSentencesAsQtReadsThem() {
 void TextFieldAccessibleTest::paragraphsAndLines() {
     field_->setText(kMixed);
     QAccessibleTextInterface* text = TextOf(field_.get());
+    QVERIFY(text);
     int s = 0, e = 0;
     const qsizetype second = kMixed.indexOf(u'\n') + 1;
     const qsizetype third = kMixed.indexOf(QStringLiteral("Third"));
@@ -292,6 +295,7 @@ void TextFieldAccessibleTest::paragraphsAndLines() {
 void TextFieldAccessibleTest::geometry() {
     field_->setText(QStringLiteral("abc def"));
     QAccessibleTextInterface* text = TextOf(field_.get());
+    QVERIFY(text);
     const QRect second = text->characterRect(1);
     QVERIFY(second.isValid());
     QCOMPARE(second.topLeft(), field_->viewport()->mapToGlobal(field_->characterRect(1).topLeft()));
@@ -307,6 +311,7 @@ void TextFieldAccessibleTest::geometry() {
 void TextFieldAccessibleTest::editableInterfaceEditsThroughTheField() {
     field_->setText(QStringLiteral("hello world"));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field_.get());
+    QVERIFY(iface);
     QAccessibleEditableTextInterface* edit = iface->editableTextInterface();
     QVERIFY(edit);
     edit->insertText(5, QStringLiteral(",\u00A0dear"));
