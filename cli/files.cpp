@@ -130,15 +130,25 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// A name from the command line never holds a zero byte, but one passed in-process might; cut
+// there, it would name some other file.
+void CheckName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        throw FileError("open", name, EINVAL);
+    }
+}
+
 }  // namespace
 
 bool RealFiles::IsFile(std::string_view path) {
     struct stat st;
-    return ::stat(std::string(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return path.find('\0') == std::string_view::npos &&
+           ::stat(std::string(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::unique_ptr<Input> RealFiles::OpenInput(std::string_view path) {
     const std::string name(path);
+    CheckName(name);
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         throw FileError("open", name, errno);
@@ -148,6 +158,7 @@ std::unique_ptr<Input> RealFiles::OpenInput(std::string_view path) {
 
 std::unique_ptr<OutputFile> RealFiles::CreateOutput(std::string_view path) {
     const std::string shown(path);
+    CheckName(shown);
     struct stat st;
     const bool exists = ::stat(shown.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {

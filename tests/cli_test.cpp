@@ -297,6 +297,17 @@ TEST(CliFailures, ReadErrorExitsOne) {
     }
 }
 
+TEST(CliFailures, FileNameWithAZeroByteIsRefused) {
+    // Cut at the zero byte, it would name /dev/null: an in-process caller must not reach it.
+    using namespace std::string_view_literals;
+    for (const Result& r : {RunArgs({"encrypt", "--in", "/dev/null\0x"sv}),
+                            RunArgs({"encrypt", "--out", "/dev/null\0x"sv, "hello"})}) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kalvex-cli: cannot open '/dev/null\\x00x': Invalid argument\n");
+    }
+}
+
 TEST(FdOutput, FailureSurfacesAtFlush) {
     const int fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
