@@ -1,12 +1,14 @@
 // Window timings on the offscreen platform: start-up to the window shown, a key press in the
-// plaintext field to the end of the repaint of every field, and the two decode buttons on a long
-// text. Prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
+// plaintext field to the end of the repaint of every field (texts with line breaks and texts on
+// one line), a long paste, the two decode buttons on a long text, and the process's memory
+// after large texts come and go. Prints Markdown rows:
+//   | area | measure | kalvex | reference | ratio | target | met |
 //   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N]
 //   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
 //   --keys sets how many key presses each size gets, default 50)
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
 #include <QTest>
@@ -23,6 +25,8 @@
 
 #include <unistd.h>
 
+#include "app/dlg/heap_trim.h"
+#include "app/dlg/text_field.h"
 #include "app/dlg/win_app.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
@@ -66,6 +70,48 @@ QString Prose(qsizetype utf8Bytes) {
     }
     return text;
 }
+
+// Text with no line break at all, of about `utf8Bytes` bytes.
+// A Base64 blob, as minified data or an encoded file is pasted.
+QString Base64Blob(qsizetype utf8Bytes) {
+    QByteArray raw(utf8Bytes * 3 / 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < raw.size(); ++i) raw[i] = char((i * 2654435761u) >> 13);
+    return QString::fromLatin1(raw.toBase64());
+}
+
+// A paragraph of Chinese, or of English, that never breaks.
+QString OneParagraph(qsizetype utf8Bytes, bool chinese) {
+    const QString sentence =
+        chinese ? QStringLiteral(
+                      "今天的天气很好，我们一起去公园散步，然后把这段文字加密以后再发给朋友。")
+                : QStringLiteral(
+                      "The quick brown fox jumps over the lazy dog, and the meeting "
+                      "moved to three in the afternoon with ten copies of the draft. ");
+    const qsizetype sentenceBytes = sentence.toUtf8().size();
+    return sentence.repeated(std::max<qsizetype>(1, utf8Bytes / sentenceBytes));
+}
+
+// Chinese, English, Arabic and emoji on one line, as a decoded chat log with its breaks taken out.
+QString MixedScripts(qsizetype utf8Bytes) {
+    const QString piece = QStringLiteral(
+        "你好，朋友 Hello there, friend مرحبا بك يا صديقي 😀👍🏽 加密 "
+        "text "
+        "نص "
+        "🇨🇳 ");
+    const qsizetype pieceBytes = piece.toUtf8().size();
+    return piece.repeated(std::max<qsizetype>(1, utf8Bytes / pieceBytes));
+}
+
+// Resident memory of the process, in MiB.
+double RssMib() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+QString Mib(double mib) { return QStringLiteral("%1 MB").arg(mib * 1.048576, 0, 'f', 0); }
 
 QString Human(qsizetype bytes) {
     return bytes >= (1 << 20) ? QStringLiteral("%1 MiB").arg(bytes >> 20)
@@ -132,6 +178,99 @@ double Keystroke(CKalvexDlg& dlg, QWidget* plain, char key, bool wholeWindow = f
     return MsSince(start);
 }
 
+QString MedianWorst(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return QStringLiteral("%1 / %2 ms").arg(ms[ms.size() / 2], 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
+}
+
+kdlg::TextField* Field(CKalvexDlg& dlg, int id) {
+    return qobject_cast<kdlg::TextField*>(dlg.GetDlgItem(id));
+}
+
+// Runs the event loop for `ms`: the window left alone, as when the user stops typing.
+void Idle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(5);
+    }
+}
+
+// Key presses in the middle of a text with no line break (the hard place: the paragraph around
+// the caret is as long as the text).
+void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text, int keys) {
+    kdlg::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
+    DrainLongestPass();
+    plain->setFocus();
+    plain->setCursorPosition(text.size() / 2);
+    DrainLongestPass();
+    std::vector<double> ms;
+    double stall = 0;
+    for (int i = 0; i < keys; ++i) {
+        ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26)));
+        stall = std::max(stall, DrainLongestPass(20));
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double worst = sorted.back();
+    const qsizetype bytes = text.toUtf8().size();
+    const QString label =
+        QStringLiteral("keystroke in the middle of %1 on one line (%2), median / worst of %3")
+            .arg(Human(bytes), what)
+            .arg(keys);
+    if (bytes <= (1 << 20) + (1 << 16)) {
+        Row(label, MedianWorst(ms), "median <= 16 ms, worst <= 100 ms",
+            median <= 16 && worst <= 100);
+    } else {
+        Row(label, MedianWorst(ms), "worst <= 100 ms", worst <= 100);
+    }
+    Row("longest event-loop pass between those keystrokes",
+        QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+    DrainLongestPass();
+}
+
+// Six pastes of 10 MiB into a field, each selected whole and deleted, as a user trying the
+// window out would; then the memory while the window sits idle after the last.
+void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double freshMib) {
+    kdlg::TextField* field = Field(dlg, id);
+    const QString text = Base64Blob(10 << 20);
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    const int trimsBefore = kdlg::HeapTrimCount();
+    double peak = 0;
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        field->paste();
+        DrainLongestPass(50);
+        peak = std::max(peak, RssMib());
+        field->selectAll();
+        field->deleteSelection();
+        DrainLongestPass(50);
+    }
+    const double afterCycles = RssMib();
+    Idle(1000);
+    const double afterIdle = RssMib();
+    Row("RSS after six paste / select all / delete cycles of 10 MiB in " + name +
+            " (fresh: " + Mib(freshMib) + ")",
+        Mib(afterCycles) + ", peak " + Mib(peak), "-", true);
+    const int trims = kdlg::HeapTrimCount() - trimsBefore;
+    Row("RSS one second after clearing " + name + QStringLiteral(" (%1 trims)").arg(trims),
+        Mib(afterIdle), "<= fresh + 64 MB", afterIdle <= freshMib + 61);
+    if (trims == 0) {
+        // The field did not ask for a trim: what one would have given.
+        kdlg::RequestHeapTrim();
+        Idle(1000);
+        const double trimmed = RssMib();
+        Row("RSS one second after a trim requested on clearing " + name,
+            Mib(trimmed) + QStringLiteral(" (%1 trims)").arg(kdlg::HeapTrimCount() - trimsBefore),
+            "<= fresh + 64 MB", trimmed <= freshMib + 61);
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
 // Milliseconds since the kernel started this process (10 ms steps): loading the libraries
 // counts too. Negative if /proc is not there.
 double MsSinceExec() {
@@ -149,11 +288,6 @@ double MsSinceExec() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double startMs = std::stod(field) * 1000 / double(sysconf(_SC_CLK_TCK));
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6 - startMs;
-}
-
-QString MedianWorst(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return QStringLiteral("%1 / %2 ms").arg(ms[ms.size() / 2], 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
 }
 
 }  // namespace
@@ -187,8 +321,17 @@ int main(int argc, char* argv[]) {
             QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
     }
 
-    auto* plain = dlg.GetDlgItem(IDC_ENC_PLAIN);
-    auto* plainEdit = qobject_cast<QPlainTextEdit*>(plain);
+    // Memory first, while the process is fresh: large texts in and out of the decoding panel's
+    // ciphertext and the plaintext, then the window left idle.
+    Idle(300);
+    const double freshMib = RssMib();
+    Row("RSS fresh, window shown", Mib(freshMib), "-", true);
+    if (maxMib >= 10 && !onlySize) {
+        PasteClearCycles(dlg, IDC_DEC_CIPHER, QStringLiteral("密文 (1016)"), freshMib);
+        PasteClearCycles(dlg, IDC_ENC_PLAIN, QStringLiteral("明文 (1004)"), freshMib);
+    }
+
+    kdlg::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
     for (const qsizetype size : sizes) {
         if (size > (qsizetype(maxMib) << 20)) break;
@@ -196,7 +339,7 @@ int main(int argc, char* argv[]) {
         dlg.SetDlgItemText(IDC_ENC_PLAIN, Prose(size));
         DrainLongestPass();
         plain->setFocus();
-        if (plainEdit) plainEdit->moveCursor(QTextCursor::End);
+        plain->setCursorPosition(plain->text().size());
         std::vector<double> ms;
         std::vector<double> cpu;
         double stall = 0;
@@ -219,6 +362,13 @@ int main(int argc, char* argv[]) {
             MedianWorst(cpu), "-", true);
         Row("longest event-loop pass between keystrokes at " + Human(size),
             QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+        if (size == (16 << 20)) {
+            // The first key after the user stopped for a while: the heap may have been trimmed.
+            Idle(1000);
+            const double ms1 = Keystroke(dlg, plain, 'z');
+            Row("keystroke at 16 MiB after one second idle",
+                QStringLiteral("%1 ms").arg(ms1, 0, 'f', 1), "<= 100 ms", ms1 <= 100);
+        }
         if (size == (1 << 20)) {
             ms.clear();
             for (int i = 0; i < keys; ++i) {
@@ -231,19 +381,66 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // Text with no line break at all, in the plaintext field.
+    if (!onlySize) {
+        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(1 << 20), keys);
+        OneLineKeystrokes(dlg, QStringLiteral("Chinese paragraph"), OneParagraph(1 << 20, true),
+                          keys);
+        OneLineKeystrokes(dlg, QStringLiteral("English paragraph"), OneParagraph(1 << 20, false),
+                          keys);
+        if (maxMib >= 16) {
+            OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
+        }
+    }
+
     // A paste of 10 MiB into the empty plaintext field, as Ctrl+V inserts it: one change, one
-    // encryption of the whole text.
-    if (plainEdit && maxMib >= 10 && !onlySize) {
+    // encryption of the whole text. With line breaks, and on one line: the window is frozen until
+    // the repaint, and then for the longest pass of what is left.
+    if (maxMib >= 10 && !onlySize) {
+        for (const bool oneLine : {false, true}) {
+            dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+            DrainLongestPass();
+            const QString pasted = oneLine ? Base64Blob(10 << 20) : Prose(10 << 20);
+            plain->setFocus();
+            const auto start = Clock::now();
+            plain->insertText(pasted);
+            RepaintFields(dlg);
+            const double pasteMs = MsSince(start);
+            const double after = DrainLongestPass();
+            Row(oneLine ? "paste of 10 MiB on one line into the empty plaintext field, to the "
+                          "repaint + longest pass after"
+                        : "paste of 10 MiB into the empty plaintext field, to the repaint + "
+                          "longest pass after",
+                QStringLiteral("%1 + %2 ms").arg(pasteMs, 0, 'f', 0).arg(after, 0, 'f', 0),
+                "<= 1 s", pasteMs + after <= 1000);
+        }
         dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
         DrainLongestPass();
-        const QString pasted = Prose(10 << 20);
-        plain->setFocus();
+    }
+
+    // 1 MiB of mixed scripts on one line decoded into the plaintext field of the decoding panel:
+    // the first rows show at once, the rest is laid out in short passes.
+    if (!onlySize) {
+        const QString mixed = MixedScripts(1 << 20);
+        const kalvex::EncryptResult m = kalvex::EncryptText(mixed.toStdString());
+        dlg.SetDlgItemText(IDC_DEC_KEY1, QString::number(m.keyOne));
+        dlg.SetDlgItemText(IDC_DEC_KEY2, QString::number(m.keyTwo));
+        dlg.SetDlgItemText(IDC_DEC_CIPHER, QString::fromStdString(m.ciphertext));
+        DrainLongestPass();
         const auto start = Clock::now();
-        plainEdit->insertPlainText(pasted);
+        qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_DECODE_ONE))->click();
         RepaintFields(dlg);
-        const double pasteMs = MsSince(start);
-        Row("paste of 10 MiB into the empty plaintext field",
-            QStringLiteral("%1 ms").arg(pasteMs, 0, 'f', 0), "-", true);
+        const double shownMs = MsSince(start);
+        const double stall = DrainLongestPass(2000);
+        const bool right = dlg.GetDlgItemText(IDC_DEC_PLAIN) == mixed;
+        Row("1 MiB of mixed scripts on one line decoded into 明文 (1019), to the first rows shown",
+            QStringLiteral("%1 ms").arg(shownMs, 0, 'f', 1), "<= 100 ms", shownMs <= 100 && right);
+        Row("longest event-loop pass while the rest of it is laid out",
+            QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 16 ms", stall <= 16);
+        for (const int id : {IDC_DEC_CIPHER, IDC_DEC_PLAIN, IDC_DEC_COMBINED}) {
+            dlg.SetDlgItemText(id, QString());
+        }
+        DrainLongestPass();
     }
 
     // Decoding a long text writes a long single line into the editable fields.

@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<int> g_trims{0};
 
+// Less free memory than this is not worth a system call.
+constexpr std::size_t kHeapTrimMinFreeBytes = std::size_t(32) << 20;
+
+void TrimHeapIfMostlyFree();
+
 // The timer lives on the GUI thread as a child of the application, so it goes with it.
 QTimer* TrimTimer() {
     static QPointer<QTimer> timer;
@@ -24,12 +29,26 @@ QTimer* TrimTimer() {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(kHeapTrimIdleMs);
-        QObject::connect(timer, &QTimer::timeout, &TrimHeapNow);
+        QObject::connect(timer, &QTimer::timeout, &TrimHeapIfMostlyFree);
     }
     return timer;
 }
 
 void Restart() { TrimTimer()->start(); }
+
+// Between the keys on a long text the heap holds the texts of the last key free for the next one
+// (the old ciphertext and line, tens of megabytes at 16 MiB): giving those back would cost the
+// next key its page faults again. Only a heap that is mostly free, after the long texts went
+// away, is trimmed.
+void TrimHeapIfMostlyFree() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    const std::size_t free = info.fordblks;
+    const std::size_t used = info.uordblks + info.hblkhd;
+    if (free < kHeapTrimMinFreeBytes || free < 2 * used) return;
+#endif
+    TrimHeapNow();
+}
 
 }  // namespace
 

@@ -11,8 +11,9 @@ namespace kdlg {
 inline constexpr int kHeapTrimIdleMs = 500;
 
 // (Re)starts a single-shot timer on the GUI thread: each call postpones the trim, so a burst of
-// edits trims once, after the last. Callable from any thread; without a QCoreApplication, or on a
-// C library without malloc_trim, it does nothing.
+// edits trims once, after the last. The trim runs only if most of the heap is free by then (the
+// long texts are gone, not just about to be rebuilt). Callable from any thread; without a
+// QCoreApplication, or on a C library without malloc_trim, it does nothing.
 void RequestHeapTrim();
 
 // Trims at once (the timer's work); for measurements.
