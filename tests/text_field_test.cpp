@@ -152,6 +152,45 @@ class TextFieldTest : public QObject {
         }
     }
 
+    // Every caret position shows where the plain text edit shows it: the same rows, the same
+    // places on them, right-to-left paragraphs included.
+    void caretsShowWhereThePlainTextEditShowsThem() {
+        const QString texts[] = {
+            kMixed,
+            QStringLiteral("\u05e9\u05dc\u05d5\u05dd abc \u05e2\u05d5\u05dc\u05dd 12 "
+                           "\u0645\u0631\u062d\u0628\u0627 and more words to wrap the row\n"
+                           "ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZabcd/efg"),
+        };
+        for (const QString& text : texts) {
+            Show(text);
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+            for (qsizetype p = 0; p >= 0; p = clusters.toNextBoundary()) {
+                field_->setCursorPosition(p);
+                QTextCursor c = reference_->textCursor();
+                c.setPosition(int(p));
+                reference_->setTextCursor(c);
+                const int mine = field_->cursorRect().x();
+                const int theirs = reference_->cursorRect().x();
+                // The row: rows with emoji are taller there, so rows are counted, not measured.
+                const QTextBlock block = reference_->document()->findBlock(int(p));
+                int theirRow = block.layout()->lineForTextPosition(int(p) - block.position())
+                                   .lineNumber();
+                for (QTextBlock b = block.previous(); b.isValid(); b = b.previous()) {
+                    theirRow += b.layout()->lineCount();
+                }
+                const qsizetype myRow = field_->layout().RowOf(p);
+                QVERIFY2(qAbs(mine - theirs) <= 1 && myRow == theirRow,
+                         qPrintable(QStringLiteral("position %1: field x %2 row %3, plain text "
+                                                   "edit x %4 row %5")
+                                        .arg(p)
+                                        .arg(mine)
+                                        .arg(myRow)
+                                        .arg(theirs)
+                                        .arg(theirRow)));
+            }
+        }
+    }
+
     // The arrows follow what shows: in left-to-right and right-to-left paragraphs alike, each
     // press moves the caret one cluster further across the row, inside right-to-left runs too,
     // and the caret visits every cluster boundary of the row once. (Only where a right-to-left
@@ -236,6 +275,20 @@ class TextFieldTest : public QObject {
             QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, QPoint(60, 12));
         }
         CompareCarets("double click");
+
+        // Past the end of rows that wrapped after a space, a solidus or inside a run.
+        Show(QStringLiteral("ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZ"
+                            "abcd/efghijklmn opqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"
+                            "ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVW"));
+        const int rowHeight = field_->layout().RowHeight();
+        for (int row = 0; row < 5; ++row) {
+            const QPoint p(296, 4 + row * rowHeight + rowHeight / 2);
+            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
+                                           static_cast<QAbstractScrollArea*>(reference_)}) {
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, p);
+            }
+            CompareCarets(QStringLiteral("click past the end of row %1").arg(row));
+        }
     }
 
     void tripleClickSelectsTheParagraph() {

@@ -79,7 +79,7 @@ struct Reference {
         layout.setFont(FieldFont());
         // The options the engine is to use: its direction is Qt's own finding for the paragraph.
         const bool rtl = QStringView(paragraph).isRightToLeft();
-        QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         option.setWrapMode(TextLayoutEngine::kWrapMode);
         layout.setTextOption(option);

@@ -151,7 +151,9 @@ struct TextLayoutEngine::Impl {
     }
 
     QTextOption Option(bool rtl) const {
-        QTextOption option(rtl ? Qt::AlignRight : Qt::AlignLeft);
+        // Every paragraph starts at the left edge, right-to-left ones too, as in a plain text
+        // edit (its alignment follows the widget, not the paragraph).
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
         option.setWrapMode(kWrapMode);
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         return option;
