@@ -9,7 +9,7 @@ build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libb
             qt6-base-private-dev  # the accessibility test switches Qt's platform layer on
             librsvg2-bin desktop-file-utils appstream)  # icons; desktop and metainfo checks
 fuzz_pkgs=(clang libclang-rt-dev)
-screenshot_pkgs=(xvfb x11-utils imagemagick xdotool)
+screenshot_pkgs=(xvfb x11-utils imagemagick xdotool xclip openbox)
 bench_pkgs=(time)  # /usr/bin/time for peak memory
 package_pkgs=(dpkg-dev file lintian)  # CPack's dependency scan, and the package check
 

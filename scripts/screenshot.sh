@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Opens the window on a virtual X server and goes through it as a person would: types a short
-# text into the plaintext field, encrypts and copies the combined line, pastes it into the
-# decoding panel, decodes it there, and saves a picture of the window.   Usage: scripts/screenshot.sh [build-dir] [output.png]
+# SPDX-License-Identifier: MIT
+# Opens the window on a virtual X server with a window manager and goes through it as a person
+# would: pastes a text in several scripts into the plaintext field, encrypts and copies the
+# combined line, pastes it into the decoding panel, decodes it there, and saves a picture of the
+# window, where the plaintext and the decoded text should look the same.
+# Usage: scripts/screenshot.sh [build-dir] [output.png]
 set -euo pipefail
 build=${1:-build}
 out=${2:-docs/screenshot.png}
@@ -13,6 +16,7 @@ xvfb_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$tmp"
 }
@@ -23,11 +27,14 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/x
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$tmp/display")"
+# Without a window manager X gives the focus to the root window after a message box closes.
+openbox >"$tmp/openbox.log" 2>&1 &
+wm_pid=$!
 
 start=$(date +%s%N)
 QT_QPA_PLATFORM=xcb "$exe" 2>"$tmp/app.log" &
 app_pid=$!
-wid=$(xdotool search --sync --onlyvisible --pid "$app_pid" | head -n1)
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name "Zedra" | head -n1)
 shown=$(date +%s%N)
 echo "screenshot: window shown $(( (shown - start) / 1000000 )) ms after start" >&2
 
@@ -35,7 +42,11 @@ xdotool windowfocus --sync "$wid"
 sleep 0.3
 # Initial focus is on the encoder's combined line; the plaintext field is four tab stops on.
 xdotool key --delay 50 Tab Tab Tab Tab
-xdotool type --delay 60 "Hello, Kalvex! 你好"
+# Right-to-left words inside English, Chinese, emoji sequences, a combining mark, a tab and an
+# Indic cluster: pasted, as people bring such text.
+printf '%s' "Hello مرحبا بالعالم and שלום עולם! 你好，世界。👨‍👩‍👧 👍🏽 ❤️ ä office	inside नमस्ते 🇩🇪" |
+  xclip -selection clipboard
+xdotool key --delay 80 ctrl+v
 sleep 0.3
 # Back to "加密＆复制到剪贴板", then on to the decoding panel's combined line, paste, and on to
 # "解码【二】＆复制到剪贴板".
