@@ -163,7 +163,14 @@ void TextField::redo() {
     Apply(m_buffer.Redo(), QString());
 }
 
-int TextField::firstVisibleRow() const { return verticalScrollBar()->value(); }
+int TextField::firstVisibleRow() const {
+    // A scroll past what is laid out (the bar's range is an estimate until then) shows the last
+    // known rows and follows as the layout from the event loop gets there: laying out megabytes
+    // at once would freeze the window.
+    const int value = verticalScrollBar()->value();
+    if (m_layout.IsComplete()) return value;
+    return int(std::min<qsizetype>(value, std::max<qsizetype>(0, m_layout.KnownRows() - 1)));
+}
 
 int TextField::visibleRows() const {
     return std::max(1, int(TextArea().height()) / m_layout.RowHeight());
@@ -366,8 +373,10 @@ void TextField::timerEvent(QTimerEvent* event) {
         m_caretShown = !m_caretShown;
         viewport()->update();
     } else if (event->timerId() == m_layoutTimer.timerId()) {
+        const bool behind = verticalScrollBar()->value() != firstVisibleRow();
         if (m_layout.LayoutSome(kLayoutSliceMs)) m_layoutTimer.stop();
         UpdateScrollBar();
+        if (behind) viewport()->update();
         if (m_pendingReveal >= 0) ensureVisible(std::min(m_pendingReveal, m_buffer.Text().size()));
     } else if (event->timerId() == m_dragScrollTimer.timerId()) {
         QScrollBar* bar = verticalScrollBar();
