@@ -18,6 +18,7 @@
 #include <QTextCharFormat>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -61,6 +62,57 @@ bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::Stan
     return false;
 }
 
+// --- Frame lines at fractional scale factors ----------------------------------------------
+// The field draws its frame itself, beneath its children, one logical pixel wide. At a scale
+// such as 1.25, 1.5 or 1.75 a field's edge can fall inside a device pixel: a line drawn there
+// lands on the pixel the field only half covers and is clipped away, and the viewport and the
+// scroll bar, one logical pixel in, round outward onto the line's pixel and paint over it. Which
+// of the four lines goes depends on where the field sits. A transparent child above the others
+// draws the frame again, last, within the device pixels the field covers whole; it takes no
+// input.
+class FrameOverlay : public QWidget {
+  public:
+    FrameOverlay(QAbstractScrollArea* field, std::function<void(QPainter*)> drawFrame)
+        : QWidget(field), m_drawFrame(std::move(drawFrame)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(field->rect());
+        field->installEventFilter(this);
+        raise();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The scroll area lays out and raises its scroll bars again on these.
+        const QEvent::Type type = event->type();
+        if (watched == parent() && (type == QEvent::Resize || type == QEvent::Show ||
+                                    type == QEvent::LayoutRequest || type == QEvent::StyleChange)) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (width() <= 0 || height() <= 0) return;
+        const qreal ratio = devicePixelRatioF();
+        const QPointF origin = mapTo(window(), QPoint(0, 0));
+        const QPointF end = origin + QPointF(width(), height());
+        const QPointF first(std::ceil(origin.x() * ratio) / ratio,
+                            std::ceil(origin.y() * ratio) / ratio);
+        const QPointF last(std::floor(end.x() * ratio) / ratio,
+                           std::floor(end.y() * ratio) / ratio);
+        QPainter painter(this);
+        painter.translate(first - origin);
+        painter.scale((last.x() - first.x()) / width(), (last.y() - first.y()) / height());
+        m_drawFrame(&painter);
+    }
+
+  private:
+    std::function<void(QPainter*)> m_drawFrame;
+};
+// --------------------------------------------------------------------------------------------
+
 }  // namespace
 
 TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -74,6 +126,8 @@ TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
     m_layout.SetText(&m_buffer.Text());
     m_layout.SetFont(font());
     UpdateLayoutWidth();
+    // Last, so that it lies above the viewport and the scroll bars (see FrameOverlay).
+    new FrameOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
 }
 
 TextField::~TextField() = default;
