@@ -88,6 +88,13 @@ screenshot: build
 	scripts/install-deps.sh screenshot
 	scripts/screenshot.sh $(BUILD) docs/screenshot.png
 
+# The window at scale factors 1 to 2 under Xvfb and a window manager: the plaintext field of each
+# saved as docs/frames-scale-S.png, to check that every frame line shows.
+.PHONY: screenshot-scales
+screenshot-scales: build
+	scripts/install-deps.sh screenshot
+	scripts/screenshot-scales.sh $(BUILD) docs
+
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 

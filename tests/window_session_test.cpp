@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
 #include <csignal>
 #include <cstring>
@@ -60,9 +61,11 @@ void OnFatalSignal(int sig) {
 
 std::string Bytes(const QString& text) { return text.toStdString(); }
 
-// As the window shows a byte string from the core: up to its first zero byte, as UTF-8.
+// As the window shows a byte string from the core: up to its first zero byte, as UTF-8, a
+// leading byte order mark kept.
 QString AsShown(const std::string& bytes) {
-    return QString::fromUtf8(bytes.c_str(), qsizetype(std::strlen(bytes.c_str())));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.c_str(), qsizetype(std::strlen(bytes.c_str()))));
 }
 
 bool IsIn(int id, std::initializer_list<int> ids) {
