@@ -2,6 +2,7 @@
 #include "app/dlg/text_field.h"
 
 #include "app/dlg/heap_trim.h"
+#include "app/dlg/text_field_accessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,6 +117,7 @@ class FrameOverlay : public QWidget {
 }  // namespace
 
 TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
+    EnsureTextFieldAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -134,7 +136,7 @@ TextField::~TextField() = default;
 
 void TextField::setText(const QString& text) {
     if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) RequestHeapTrim();
-    m_buffer.SetText(text);
+    const EditBuffer::Change change = m_buffer.SetText(text);
     m_layout.SetText(&m_buffer.Text());
     m_preferredX = -1;
     m_pendingReveal = -1;
@@ -143,6 +145,7 @@ void TextField::setText(const QString& text) {
     ScheduleLayout();
     UpdateScrollBar();
     viewport()->update();
+    NotifyTextReplaced(this, change);
     emit textChanged();
 }
 
@@ -173,6 +176,8 @@ void TextField::selectAll() {
     // Select All leaves the view where it is, as in other text fields.
     if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
         UpdatePrimarySelection();
+        NotifyCaretMoved(this);
+        NotifySelectionChanged(this);
         emit cursorPositionChanged();
         emit selectionChanged();
     }
@@ -289,6 +294,8 @@ void TextField::Apply(const EditBuffer::Change& change, const QString& removedTe
     UpdateScrollBar();
     ensureVisible(m_buffer.Cursor());
     ShowCaret();
+    NotifyTextReplaced(this, change);
+    NotifyCaretMoved(this);
     emit textChanged();
     emit cursorPositionChanged();
     if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
@@ -299,11 +306,15 @@ void TextField::Apply(const EditBuffer::Change& change, const QString& removedTe
 void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
     ensureVisible(m_buffer.Cursor());
     ShowCaret();
-    if (oldCursor != m_buffer.Cursor()) emit cursorPositionChanged();
+    if (oldCursor != m_buffer.Cursor()) {
+        NotifyCaretMoved(this);
+        emit cursorPositionChanged();
+    }
     const bool hadSelection = oldCursor != oldAnchor;
     if (hadSelection || m_buffer.HasSelection()) {
         if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
             UpdatePrimarySelection();
+            NotifySelectionChanged(this);
             emit selectionChanged();
         }
     }
