@@ -203,8 +203,7 @@ void TextField::paste(QClipboard::Mode mode) {
 
 void TextField::insertText(const QString& text) {
     if (m_readOnly) return;
-    const QString removed = m_buffer.SelectedText();
-    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Other), removed);
+    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Other));
 }
 
 void TextField::deleteSelection() {
@@ -214,12 +213,12 @@ void TextField::deleteSelection() {
 
 void TextField::undo() {
     if (m_readOnly || !m_buffer.CanUndo()) return;
-    Apply(m_buffer.Undo(), QString());
+    Apply(m_buffer.Undo());
 }
 
 void TextField::redo() {
     if (m_readOnly || !m_buffer.CanRedo()) return;
-    Apply(m_buffer.Redo(), QString());
+    Apply(m_buffer.Redo());
 }
 
 int TextField::firstVisibleRow() const {
@@ -284,8 +283,7 @@ void TextField::ensureVisible(qsizetype position) {
 
 // Changes
 
-void TextField::Apply(const EditBuffer::Change& change, const QString& removedText) {
-    Q_UNUSED(removedText);
+void TextField::Apply(const EditBuffer::Change& change) {
     if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     m_preferredX = -1;
@@ -518,18 +516,17 @@ bool TextField::HandleMove(QKeyEvent* event) {
 
 bool TextField::HandleEdit(QKeyEvent* event) {
     using K = QKeySequence;
-    const QString removed = m_buffer.SelectedText();
     if (event->matches(K::DeleteStartOfWord)) {
-        Apply(m_buffer.DeleteWordBackward(), removed);
+        Apply(m_buffer.DeleteWordBackward());
     } else if (event->matches(K::DeleteEndOfWord)) {
-        Apply(m_buffer.DeleteWordForward(), removed);
+        Apply(m_buffer.DeleteWordForward());
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        Apply(m_buffer.DeleteBackward(), removed);
+        Apply(m_buffer.DeleteBackward());
     } else if (event->matches(K::Delete)) {
-        Apply(m_buffer.DeleteForward(), removed);
+        Apply(m_buffer.DeleteForward());
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // A plain line break, with Shift too: the field holds plain text.
-        Apply(m_buffer.ReplaceSelection(QStringLiteral("\n")), removed);
+        Apply(m_buffer.ReplaceSelection(QStringLiteral("\n")));
     } else {
         const QString text = event->text();
         const Qt::KeyboardModifiers mods = event->modifiers();
@@ -537,7 +534,7 @@ bool TextField::HandleEdit(QKeyEvent* event) {
                              ((mods & Qt::AltModifier) && !(mods & Qt::GroupSwitchModifier));
         if (text.isEmpty() || command || !(text.at(0).isPrint() || text.at(0).isSurrogate()))
             return false;
-        Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Typing), removed);
+        Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Typing));
     }
     return true;
 }
@@ -700,9 +697,7 @@ void TextField::inputMethodEvent(QInputMethodEvent* event) {
                 std::clamp<qsizetype>(start + event->replacementLength(), start, text().size());
             m_buffer.SetSelection(start, end);
         }
-        const QString removed = m_buffer.SelectedText();
-        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::Typing),
-              removed);
+        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::Typing));
     }
     m_preedit = Preedit{};
     m_preedit.position = m_buffer.Cursor();

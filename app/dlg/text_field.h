@@ -93,7 +93,7 @@ class TextField : public QAbstractScrollArea {
   private:
     friend class TextFieldAccessible;
 
-    void Apply(const EditBuffer::Change& change, const QString& removedText);
+    void Apply(const EditBuffer::Change& change);
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar();
     void UpdateLayoutWidth();
