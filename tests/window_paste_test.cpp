@@ -164,15 +164,11 @@ class WindowPasteTest : public QObject {
             QVERIFY2(now.contains(pasted), qPrintable(now));
             return;
         }
-        // A key field takes a paste as its text does: an empty clipboard replaces the selection
-        // with nothing.
+        // A key field (QLineEdit) pastes the clipboard's text, empty when it offers none, over its
+        // selection: the selected number is lost. To go once the key fields ignore such a paste.
         const bool shortcut = Way(way) == Way::CtrlV || Way(way) == Way::ShiftInsert;
         if (keyField && shortcut) {
             QEXPECT_FAIL("", "QLineEdit pastes an empty text over its selection", Continue);
-        }
-        // The long-text view pastes the same way until the text field replaces it.
-        if (w->inherits("kdlg::LongLineView") && shortcut) {
-            QEXPECT_FAIL("", "LongLineView pastes an empty text over its selection", Continue);
         }
         QCOMPARE(now, kept);
     }

@@ -559,17 +559,7 @@ class WindowSessionTest : public QObject {
         // A paste or an input-method commit into a multi-line field lands there whole, exactly as
         // given: no line break or space rewritten.
         if (MultiLine(rec.insertedInto) && prompts == 0 && FocusId() == rec.insertedInto) {
-            QString expected = rec.inserted;
-            if (Item(rec.insertedInto)->inherits("QPlainTextEdit")) {
-                // Today's plaintext field turns every kind of line break into \n and a no-break
-                // space into a space; the text field replacing it keeps them.
-                expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-                for (QChar& c : expected) {
-                    if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-                        c = u'\n';
-                }
-            }
-            if (!after[rec.insertedInto].contains(expected))
+            if (!after[rec.insertedInto].contains(rec.inserted))
                 return Fail(
                     QStringLiteral("the text pasted or committed into %1 is not there whole")
                         .arg(rec.insertedInto));
