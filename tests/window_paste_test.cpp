@@ -129,7 +129,13 @@ class WindowPasteTest : public QObject {
                 break;
             case Way::MiddleClick:
                 // Where the platform has no selection, the click must simply do nothing.
-                QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(w->width() / 2, 6));
+                // Sent to the widget under the point: a field's viewport.
+                if (QWidget* target = w->childAt(QPoint(w->width() / 2, 6))) {
+                    QTest::mouseClick(target, Qt::MiddleButton, {},
+                                      target->mapFrom(w, QPoint(w->width() / 2, 6)));
+                } else {
+                    QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(w->width() / 2, 6));
+                }
                 break;
             case Way::ContextMenu: {
                 // The menu runs a loop of its own: find it from a timer, choose Paste, close it.

@@ -61,6 +61,13 @@ void OnFatalSignal(int sig) {
 
 std::string Bytes(const QString& text) { return text.toStdString(); }
 
+// A click where the pointer is: on the widget under it, such as a field's viewport (QTest sends
+// the event to the widget it is given, not to the child under the point).
+void ClickAt(QWidget* w, Qt::MouseButton button, QPoint at) {
+    QWidget* target = w->childAt(at) ? w->childAt(at) : w;
+    QTest::mouseClick(target, button, Qt::NoModifier, target->mapFrom(w, at));
+}
+
 // As the window shows a byte string from the core: up to its first zero byte, as UTF-8, a
 // leading byte order mark kept.
 QString AsShown(const std::string& bytes) {
@@ -250,7 +257,7 @@ class WindowSessionTest : public QObject {
         QWidget* w = Item(id);
         const QPoint at(1 + rnd.Below(std::max(1, w->width() - 2)),
                         1 + rnd.Below(std::max(1, w->height() - 2)));
-        QTest::mouseClick(w, button, Qt::NoModifier, at);
+        ClickAt(w, button, at);
     }
     // Focus on an editable field, by a click most of the time.
     void FocusEditable(Random& rnd) {
@@ -338,8 +345,7 @@ class WindowSessionTest : public QObject {
                 const QString where = QString::number(FocusId());
                 if (how == 2) {
                     QWidget* w = QApplication::focusWidget();
-                    QTest::mouseClick(w, Qt::MiddleButton, Qt::NoModifier,
-                                      QPoint(w->width() / 2, w->height() / 2));
+                    ClickAt(w, Qt::MiddleButton, QPoint(w->width() / 2, w->height() / 2));
                 } else {
                     Key(how ? Qt::Key_Insert : Qt::Key_V,
                         how ? Qt::ShiftModifier : Qt::ControlModifier, rec);
