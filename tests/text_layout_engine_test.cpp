@@ -121,6 +121,7 @@ class TextLayoutEngineTest : public QObject {
     void matchesWholeParagraphLayout();
     void editsMatchFreshLayout();
     void editsTurnParagraphs();
+    void typingWhileLayingOut();
     void laysOutLazily();
     void movesVisually();
     void drawsSelectionAndPreedit();
@@ -290,6 +291,33 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
             QCOMPARE(engine.CursorToX(row, p), fresh.CursorToX(row, p));
         }
     }
+}
+
+// Keys typed while the layout of a long text is still under way, each followed by a slice from
+// the event loop and the rows on screen: the rows kept aside for later must neither be lost nor
+// pile up from one key to the next.
+void TextLayoutEngineTest::typingWhileLayingOut() {
+    QString text = Base64Line(60000) + QStringLiteral("\n") + Repeated(Prose(), 3000);
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(280);
+    engine.SetText(&text);
+    engine.EnsureRow(4);
+    QRandomGenerator random(7);
+    for (int key = 0; key < 400; ++key) {
+        const qsizetype position =
+            key % 2 ? random.bounded(int(text.size() + 1)) : std::min<qsizetype>(key, text.size());
+        const bool erase = key % 7 == 3 && position < text.size();
+        text.replace(position, erase ? 1 : 0, erase ? QString() : QStringLiteral("k"));
+        engine.TextReplaced(position, erase ? 1 : 0, erase ? 0 : 1);
+        engine.EnsureRow(4);
+        engine.LayoutSome(0.05);
+    }
+    TextLayoutEngine fresh;
+    fresh.SetFont(FieldFont());
+    fresh.SetWidth(280);
+    fresh.SetText(&text);
+    QVERIFY(engine.AllRowStarts() == fresh.AllRowStarts());
 }
 
 // Right-to-left text put before a paragraph's first strong character, or into a paragraph that

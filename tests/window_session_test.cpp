@@ -45,6 +45,14 @@ constexpr int kAllFields[] = {IDC_ENC_COMBINED, IDC_ENC_KEY1,   IDC_ENC_KEY2,   
 constexpr int kButtons[] = {IDC_ENCRYPT, IDC_DECODE_ONE, IDC_DECODE_TWO};
 constexpr quint64 kFixedSeeds[] = {1, 20260, 777777};
 constexpr int kDefaultSteps = 120;
+// Sessions that once found a fault, replayed in full: seed 44 typed into the decoding panel's
+// combined line while its layout was still under way, until the rows kept for later had piled
+// up past the memory there was.
+struct Replay {
+    quint64 seed;
+    int steps;
+};
+constexpr Replay kReplays[] = {{44, 840}};
 
 // What a crash leaves behind: the seed and the step that was running, written from the signal
 // handler so that the run can be replayed.
@@ -642,16 +650,22 @@ class WindowSessionTest : public QObject {
         bool ok = false;
         const quint64 seed = qEnvironmentVariable("KALVEX_SESSION_SEED").toULongLong(&ok);
         if (ok) {
-            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+            QTest::addColumn<int>("steps");
+            QTest::newRow(qPrintable(QString::number(seed))) << seed << 0;
             return;
         }
-        for (quint64 s : kFixedSeeds) QTest::newRow(qPrintable(QString::number(s))) << s;
+        QTest::addColumn<int>("steps");
+        for (quint64 s : kFixedSeeds) QTest::newRow(qPrintable(QString::number(s))) << s << 0;
+        for (const Replay& r : kReplays) {
+            QTest::newRow(qPrintable(QStringLiteral("replay %1").arg(r.seed))) << r.seed << r.steps;
+        }
     }
     void randomSession() {
         QFETCH(quint64, seed);
+        QFETCH(int, steps);
         bool ok = false;
-        int steps = qEnvironmentVariableIntValue("KALVEX_SESSION_STEPS", &ok);
-        if (!ok || steps <= 0) steps = kDefaultSteps;
+        if (steps <= 0) steps = qEnvironmentVariableIntValue("KALVEX_SESSION_STEPS", &ok);
+        if (steps <= 0) steps = kDefaultSteps;
         qInfo("session seed %llu, %d steps", static_cast<unsigned long long>(seed), steps);
         if (!RunSession(seed, steps)) {
             const QString tail = log_.mid(std::max<qsizetype>(0, log_.size() - 12)).join("\n  ");

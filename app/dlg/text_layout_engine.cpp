@@ -500,11 +500,19 @@ void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsize
     // The rows laid out so far end open unless complete.
     if (!d->complete && !tail.empty()) openEnds.push_back(tail.back());
     if (hadTail) {
+        // Only what lies past the rows laid out since the earlier edit: the two lists must join
+        // into one ascending list, or every further edit would copy the overlap again.
+        auto past = [&](const std::vector<qsizetype>& list) {
+            return list.empty() ? kept + 1 : std::max(kept + 1, list.back() - delta + 1);
+        };
         std::vector<qsizetype> pending(d->tailRows.begin() + qsizetype(d->tailNext),
                                        d->tailRows.end());
-        collect(pending, tail, kept + 1);
-        collect(d->tailParagraphs, tailParagraphs, kept + 1);
-        collect(d->tailOpenEnds, openEnds, kept + 1);
+        const qsizetype rowsAfter = past(tail);
+        const qsizetype paragraphsAfter = past(tailParagraphs);
+        const qsizetype openAfter = past(openEnds);
+        collect(pending, tail, rowsAfter);
+        collect(d->tailParagraphs, tailParagraphs, paragraphsAfter);
+        collect(d->tailOpenEnds, openEnds, openAfter);
     }
     rows.resize(size_t(keep) + 1);
     d->paragraphs.erase(std::upper_bound(d->paragraphs.begin(), d->paragraphs.end(), kept),
@@ -646,9 +654,15 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
     const qsizetype visible = std::max<qsizetype>(1, qsizetype(std::ceil(height / pitch)));
     firstRow = d->Clamp(firstRow);
     d->EnsureRows(firstRow + visible + 1);
+    // The row of a position, if it is laid out: one past the rows drawn is not drawn, and
+    // finding its row must not lay out the whole text (a caret at the end of a long paste).
+    auto shownRow = [&](qsizetype position) -> qsizetype {
+        if (position < 0 || (!d->complete && position >= d->rows.back())) return -1;
+        return d->RowOf(position);
+    };
     const bool composing = !preedit.text.isEmpty();
-    const qsizetype preeditRow = composing ? d->RowOf(preedit.position) : -1;
-    const qsizetype caretRow = cursor >= 0 && !composing ? d->RowOf(cursor) : -1;
+    const qsizetype preeditRow = composing ? shownRow(preedit.position) : -1;
+    const qsizetype caretRow = cursor >= 0 && !composing ? shownRow(cursor) : -1;
 
     QTextCharFormat selected;
     selected.setBackground(palette.brush(QPalette::Highlight));
