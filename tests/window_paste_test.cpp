@@ -170,12 +170,6 @@ class WindowPasteTest : public QObject {
             QVERIFY2(now.contains(pasted), qPrintable(now));
             return;
         }
-        // A key field (QLineEdit) pastes the clipboard's text, empty when it offers none, over its
-        // selection: the selected number is lost. To go once the key fields ignore such a paste.
-        const bool shortcut = Way(way) == Way::CtrlV || Way(way) == Way::ShiftInsert;
-        if (keyField && shortcut) {
-            QEXPECT_FAIL("", "QLineEdit pastes an empty text over its selection", Continue);
-        }
         QCOMPARE(now, kept);
     }
 };

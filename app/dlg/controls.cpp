@@ -20,6 +20,22 @@ bool Has(const ControlTemplate& control, std::uint32_t style) {
     return (control.style & style) != 0;
 }
 
+// A single-line field whose paste leaves it as it was when the clipboard offers no text (a
+// plain line edit would replace the selected number with nothing).
+class LineEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste) && !ClipboardText(QClipboard::Clipboard)) {
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     const bool readOnly = Has(control, kalvex::res::kReadOnly);
     if (Has(control, kalvex::res::kMultiLine)) {
@@ -28,7 +44,7 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
         field->setText(QString::fromUtf8(control.text));
         return field;
     }
-    auto* edit = new QLineEdit(QString::fromUtf8(control.text), parent);
+    auto* edit = new LineEdit(QString::fromUtf8(control.text), parent);
     edit->setReadOnly(readOnly);
     if (Has(control, kalvex::res::kCentred)) edit->setAlignment(Qt::AlignCenter);
     return edit;

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextCharFormat>
@@ -29,26 +30,15 @@ namespace {
 // The blank around the text, as a plain text edit keeps it.
 constexpr int kMargin = 4;
 // How long one pass of the layout may run from the event loop: a key press never waits longer.
-constexpr double kLayoutSliceMs = 4;
+constexpr double kLayoutSliceMs = 3;
 // A caret this far past what is laid out is not worth a wait: the view follows it once the
 // layout from the event loop gets there.
-constexpr qsizetype kSyncRevealChars = 16 * 1024;
+constexpr qsizetype kSyncRevealChars = 4 * 1024;
 // A text that shrinks by this many characters (a megabyte or more) leaves enough freed memory
 // to be worth giving back once the window is idle.
 constexpr qsizetype kTrimAfterChars = qsizetype(512) << 10;
 // How much text around the caret an input method is shown.
 constexpr qsizetype kSurroundingChars = 1024;
-
-// The text the clipboard offers, if it offers text at all. An empty or foreign clipboard (no
-// owner, an image, an unknown type) gives nothing, and nothing is read from it beyond the check.
-std::optional<QString> ClipboardText(QClipboard::Mode mode) {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return std::nullopt;
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
-    const QMimeData* data = clipboard->mimeData(mode);
-    if (!data || data->formats().isEmpty() || !data->hasText()) return std::nullopt;
-    return data->text();
-}
 
 bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::StandardKey select,
             bool* keepAnchor) {
@@ -116,6 +106,46 @@ class FrameOverlay : public QWidget {
 
 }  // namespace
 
+std::optional<QString> ClipboardText(QClipboard::Mode mode) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return std::nullopt;
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
+    const QMimeData* data = clipboard->mimeData(mode);
+    if (!data || data->formats().isEmpty() || !data->hasText()) return std::nullopt;
+    return data->text();
+}
+
+// The layout of every field goes on from the event loop one slice per pass, the fields taking
+// turns: a decode fills three fields at once, and a slice for each in the same pass would keep a
+// key press waiting three times as long.
+class LayoutScheduler : public QObject {
+  public:
+    static LayoutScheduler* Instance() {
+        static QPointer<LayoutScheduler> scheduler;
+        if (!scheduler) scheduler = new LayoutScheduler(QCoreApplication::instance());
+        return scheduler;
+    }
+    void Add(TextField* field) {
+        if (!m_queue.contains(field)) m_queue.append(field);
+        if (!m_timer.isActive()) m_timer.start(0, this);
+    }
+    void Remove(TextField* field) { m_queue.removeAll(field); }
+
+  protected:
+    void timerEvent(QTimerEvent*) override {
+        if (!m_queue.isEmpty()) {
+            TextField* field = m_queue.takeFirst();
+            if (field->LayoutSlice()) m_queue.append(field);
+        }
+        if (m_queue.isEmpty()) m_timer.stop();
+    }
+
+  private:
+    using QObject::QObject;
+    QList<TextField*> m_queue;
+    QBasicTimer m_timer;
+};
+
 TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
     EnsureTextFieldAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -132,7 +162,9 @@ TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
     new FrameOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
 }
 
-TextField::~TextField() = default;
+TextField::~TextField() {
+    if (QCoreApplication::instance()) LayoutScheduler::Instance()->Remove(this);
+}
 
 void TextField::setText(const QString& text) {
     if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) RequestHeapTrim();
@@ -234,7 +266,15 @@ int TextField::visibleRows() const {
     return std::max(1, int(TextArea().height()) / m_layout.RowHeight());
 }
 
+bool TextField::IsLaidOut(qsizetype position) const {
+    return m_layout.IsComplete() || position < m_layout.RowStart(m_layout.KnownRows() - 1);
+}
+
 QRect TextField::cursorRect() const {
+    // Far past the layout the caret is not on screen; finding its row would lay out up to it.
+    if (!IsLaidOut(m_buffer.Cursor())) {
+        return QRect(int(TextArea().left()), viewport()->height(), 1, m_layout.RowHeight());
+    }
     const QRectF rect = m_layout.CursorRect(firstVisibleRow(), m_buffer.Cursor());
     return rect.translated(TextArea().topLeft()).toAlignedRect();
 }
@@ -284,6 +324,9 @@ void TextField::ensureVisible(qsizetype position) {
 // Changes
 
 void TextField::Apply(const EditBuffer::Change& change) {
+    // Delete at the end, Backspace at the start: nothing changed, so nothing is reported (the
+    // plaintext field would encrypt again under new keys).
+    if (change.IsNone()) return;
     if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     m_preferredX = -1;
@@ -339,7 +382,18 @@ void TextField::UpdateLayoutWidth() {
 }
 
 void TextField::ScheduleLayout() {
-    if (!m_layout.IsComplete() && !m_layoutTimer.isActive()) m_layoutTimer.start(0, this);
+    if (!m_layout.IsComplete() && QCoreApplication::instance()) {
+        LayoutScheduler::Instance()->Add(this);
+    }
+}
+
+bool TextField::LayoutSlice() {
+    const bool behind = verticalScrollBar()->value() != firstVisibleRow();
+    const bool complete = m_layout.LayoutSome(kLayoutSliceMs);
+    UpdateScrollBar();
+    if (behind) viewport()->update();
+    if (m_pendingReveal >= 0) ensureVisible(std::min(m_pendingReveal, m_buffer.Text().size()));
+    return !complete;
 }
 
 void TextField::UpdateScrollBar() {
@@ -435,12 +489,6 @@ void TextField::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_blinkTimer.timerId()) {
         m_caretShown = !m_caretShown;
         viewport()->update();
-    } else if (event->timerId() == m_layoutTimer.timerId()) {
-        const bool behind = verticalScrollBar()->value() != firstVisibleRow();
-        if (m_layout.LayoutSome(kLayoutSliceMs)) m_layoutTimer.stop();
-        UpdateScrollBar();
-        if (behind) viewport()->update();
-        if (m_pendingReveal >= 0) ensureVisible(std::min(m_pendingReveal, m_buffer.Text().size()));
     } else if (event->timerId() == m_dragScrollTimer.timerId()) {
         QScrollBar* bar = verticalScrollBar();
         const int y = m_lastDragPoint.y();
@@ -740,6 +788,7 @@ QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorRectangle:
             return QRectF(cursorRect().translated(viewport()->pos()));
         case Qt::ImAnchorRectangle: {
+            if (!IsLaidOut(anchor)) return QRectF(cursorRect().translated(viewport()->pos()));
             const QRectF rect = m_layout.CursorRect(firstVisibleRow(), anchor);
             return rect.translated(TextArea().topLeft() + viewport()->pos());
         }

@@ -9,11 +9,19 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QString>
+#include <optional>
 
 #include "app/dlg/edit_buffer.h"
 #include "app/dlg/text_layout_engine.h"
 
 namespace kdlg {
+
+// The text the clipboard (or the X11 primary selection) offers, if it offers text at all. An
+// empty or foreign clipboard (no owner, an image, an unknown type) gives nothing, and nothing is
+// read from it beyond the check.
+std::optional<QString> ClipboardText(QClipboard::Mode mode);
+
+class LayoutScheduler;
 
 class TextField : public QAbstractScrollArea {
     Q_OBJECT
@@ -92,16 +100,20 @@ class TextField : public QAbstractScrollArea {
 
   private:
     friend class TextFieldAccessible;
+    friend class LayoutScheduler;
 
     void Apply(const EditBuffer::Change& change);
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar();
     void UpdateLayoutWidth();
     void ScheduleLayout();
+    // One slice of the layout from the event loop; true while more is left.
+    bool LayoutSlice();
     void ShowCaret();
     void MoveByRows(qsizetype rows, bool keepAnchor);
     void UpdatePrimarySelection();
     QRectF TextArea() const;
+    bool IsLaidOut(qsizetype position) const;
     qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);
     bool HandleEdit(QKeyEvent* event);
@@ -111,7 +123,6 @@ class TextField : public QAbstractScrollArea {
     bool m_readOnly = false;
     Preedit m_preedit;
 
-    QBasicTimer m_layoutTimer;
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragScrollTimer;
     QBasicTimer m_tripleClickTimer;
