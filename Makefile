@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Thin wrapper around CMake/Ninja. Every target installs what it needs first.
 BUILD ?= build
 CMAKE_FLAGS ?=

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/kalvex_app.h"
 
 #include "app/kalvex_dlg.h"

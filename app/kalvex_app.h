@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: one modal run of the main window, then the program ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/kalvex_dlg.h"
 
 #include <QByteArray>

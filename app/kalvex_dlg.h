@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: an encoding panel and a decoding panel over the cipher core.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/utf8_mirror.h"
 
 #include <QByteArray>

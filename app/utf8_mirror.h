@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 bytes of a text that changes a little at a time. Typing into a long plaintext
 // converts it on every keystroke; converting only the part that changed keeps that cheap.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the core functions on random data, with memcpy of the same size as the floor.
 // Every benchmark counts the raw (unencoded) bytes, so the rates compare directly.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field's layout engine: layout throughput per script, the first rows of a huge line,
 // and a keystroke in a long laid-out text.
 #include <benchmark/benchmark.h>

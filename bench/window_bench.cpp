@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window timings on the offscreen platform: start-up to the window shown, a key press in the
 // plaintext field to the end of the repaint of every field (texts with line breaks and texts on
 // one line), a long paste, the two decode buttons on a long text, and the process's memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks) with a tolerant decoder.
 #pragma once
 

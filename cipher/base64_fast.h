@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Base64 codec behind Base64Encode and Base64Decode: vector kernels chosen at run time, with
 // a scalar path for everything they do not handle. Results are byte for byte those of
 // base64_plain.h for every input, at every level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cipher/base64_plain.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte-at-a-time Base64 codec: the reference that the fast codec must match exactly.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups and shuffles for Base64 in vector registers: 6-bit fields are split out with multiplies,
 // translated to and from ASCII by adding an offset chosen per character range, and characters
 // are validated with a pair of nibble-indexed lookups. The functions carry their own target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Vector block kernels for the fast Base64 codec. Each handles whole blocks from the start of its
 // input and returns how many input bytes it consumed; the caller finishes the rest. Only call a
 // kernel when BestSimdLevel() reaches its level.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encryption, decryption and the one-line "combined" form of key one, key two and ciphertext.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cipher/cpu_features.h"
 
 #include <cstdlib>

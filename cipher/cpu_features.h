@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which vector instruction sets the running CPU offers, for picking a codec kernel at run time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key alphabet and the key stream made from two key numbers.
 #pragma once
 

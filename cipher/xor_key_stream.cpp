@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // XOR with the repeating key stream, a 64-byte block at a time.
 #include <algorithm>
 #include <cstdint>

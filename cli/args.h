@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of kalvex-cli, checked and turned into one command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work of each kalvex-cli command, on already checked arguments.
 #pragma once
 

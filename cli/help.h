@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Help and version texts of kalvex-cli.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte streams for the command-line tool: file descriptors for the real process, strings for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of kalvex-cli with its streams passed in, so it runs the same in-process and in
 // tests.
 #pragma once

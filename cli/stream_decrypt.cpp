@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/stream_decrypt.h"
 
 #include <sys/mman.h>

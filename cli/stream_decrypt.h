@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decryption of a ciphertext that arrives in pieces: each piece is decoded and XORed while it is
 // still in cache, and nothing but the plaintext itself is kept.
 #pragma once

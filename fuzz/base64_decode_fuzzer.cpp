@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Base64Decode on any bytes: at every vector level the CPU offers, and fed in two pieces, it must
 // agree with the plain codec and with a straightforward model of the decoding state machine, stay
 // within the length any four characters can give, and undo Base64Encode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
 // input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The combined line: formatting then parsing gives back both key numbers and any token without
 // white space, and parsing any bytes at all gives a result consistent with how it reads.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Property checks for the fuzz targets: a violated property must stop the run like a crash does,
 // so the fuzzer keeps the input that shows it.
 #pragma once

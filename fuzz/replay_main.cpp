@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-in for libFuzzer's driver: runs every file named on the command line (directories are
 // walked) through the target once. It lets the targets build with any compiler and keeps the
 // kept corpus running as an ordinary test.

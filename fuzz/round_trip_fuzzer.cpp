@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encrypt-then-decrypt under any key numbers gives back any plaintext, and encrypting in pieces
 // (as the command-line tool does with large input) gives the same bytes as encrypting at once.
 #include <cstdint>

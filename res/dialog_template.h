@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog templates as plain data: controls in creation order (also tab order and z-order),
 // rectangles in dialog units, texts in UTF-8. No toolkit types, so any front end can read them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource identifiers shared by the dialog template and the window code.
 #pragma once
 

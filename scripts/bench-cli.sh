@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input (also
 # with kalvex-cli's vector kernels switched off), and kalvex-cli's peak memory. Runs alternate
 # between the two programs; each figure is the median.

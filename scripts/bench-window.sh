@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Window timings on the offscreen platform, as Markdown rows for scripts/bench.sh.
 # Usage: scripts/bench-window.sh BUILD_DIR [--max-mib N]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every benchmark against a Release build and prints one table at the end.
 # Each part prints Markdown rows: | area | measure | kalvex | reference | ratio | target | met |
 # Usage: scripts/bench.sh [build-dir]     (make bench configures and builds build-bench first)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench|package]...   (default: build)
 set -euo pipefail

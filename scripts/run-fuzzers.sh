@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each libFuzzer target in turn for a bounded time, seeded from its kept corpus.
 # Usage: scripts/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]        (default: every target)
 #        scripts/run-fuzzers.sh --merge BUILD_DIR TARGET...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Opens the window on a virtual X server with a window manager at several scale factors, fills
 # its multi-line fields, and saves for each scale a picture of the window and one of its
 # plaintext field cropped, so that the frame lines can be looked at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast Base64 codec against the byte-at-a-time reference, at every level this CPU runs.
 #include <gtest/gtest.h>
 

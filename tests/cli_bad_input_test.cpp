@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kalvex-cli as a process against hostile surroundings: every command on a full disk and on a
 // pipe whose reader has gone, and empty input.
 #include <gtest/gtest.h>

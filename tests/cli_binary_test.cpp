@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built kalvex-cli run as a real process, for what only a process shows: pipes, exit
 // statuses and the standard streams.
 #include <gtest/gtest.h>

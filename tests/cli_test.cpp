@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kalvex-cli run in-process through RunCli, with string streams in place of the process's own.
 #include <gtest/gtest.h>
 

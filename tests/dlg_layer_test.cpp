@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog layer on its own: integer fields, exchange failures, held-back notifications,
 // translation of the standard buttons.
 #include <QApplication>

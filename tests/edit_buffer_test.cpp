@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field's edit buffer: edits and their undo history, its bound in bytes, exactness of
 // the text, and boundaries checked against Qt's own text classes.
 #include <QTest>

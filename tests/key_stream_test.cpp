@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cipher/key_stream.h"
 
 #include <gtest/gtest.h>

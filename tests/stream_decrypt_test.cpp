@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decrypting a ciphertext fed in pieces gives what decrypting it whole gives, also when invalid
 // bytes restart the plaintext in the middle of a piece.
 #include "cli/stream_decrypt.h"

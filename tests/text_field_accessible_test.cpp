@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader sees of the text field: names from the labels, role and states, the text
 // interface against Qt's own reading of the same text, edits through the editable interface,
 // and the events the field raises.

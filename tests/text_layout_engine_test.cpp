@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text field's layout engine against QTextLayout of whole paragraphs: rows, glyphs, caret
 // positions and moves; edits against a fresh layout; laziness.
 #include <QFontDatabase>

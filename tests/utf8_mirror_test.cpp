@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plaintext's bytes, kept up to date edit by edit, must always be exactly Qt's conversion of
 // the whole text: a wrong byte here would change every ciphertext after it.
 #include <QTest>

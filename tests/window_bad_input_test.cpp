@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window under input a user should not be punished for: huge pastes, undecodable
 // results, key fields that are not numbers, empty and blank fields, and a dismissed prompt.
 #include <QApplication>

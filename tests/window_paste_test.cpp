@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way to paste into every editable field of the main window, from every kind of clipboard:
 // one that nobody owns, one holding only an image, one offering text only under a type no text
 // field reads, and ordinary text as the control. Nothing may crash, and only text is inserted:

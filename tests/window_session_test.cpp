@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seeded random session on the main window, driven in-process as a hostile but ordinary user
 // would: typing in several scripts, input-method commits, pastes of texts and of clipboards with
 // no text at all, cut, undo and redo, selections, Tab, the three buttons, junk in the key fields,

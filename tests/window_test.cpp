@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a user would: keys, clicks, the clipboard and message boxes.
 #include <QApplication>
 #include <QClipboard>

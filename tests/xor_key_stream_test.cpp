@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word-at-a-time XOR against the obvious byte loop, for every key stream length it may meet
 // (and longer ones), text lengths around its 64-byte blocks, and offsets into the stream.
 #include <gtest/gtest.h>

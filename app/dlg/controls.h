@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit widgets behind template controls. Everything else in the dialog layer reaches a
 // control's text, focus and notifications through these functions only, so a control can be
 // swapped for another widget here without touching the dialogs.

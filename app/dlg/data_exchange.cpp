@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dlg/data_exchange.h"
 
 #include <QByteArray>

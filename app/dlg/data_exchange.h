@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field exchange between a dialog's members and its controls, in either direction.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dlg/dialog.h"
 
 #include <QCoreApplication>

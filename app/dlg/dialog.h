@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A dialog built from a template table, with a message map, field exchange and the usual
 // OK/Cancel handling (Enter in a single-line field, Escape, the close box).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dlg/dialog_units.h"
 
 #include <QFontMetrics>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units to pixels, from the dialog font's metrics.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dlg/edit_buffer.h"
 
 #include <QTextBoundaryFinder>

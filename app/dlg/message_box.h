@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message boxes behind one function, so that tests can answer them without a modal loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/dlg/win_app.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: runs InitInstance once and ends; there is no loop of its own.
 #pragma once
 
