@@ -8,8 +8,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTest>
 #include <QSet>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <memory>
@@ -35,9 +35,7 @@ struct Key {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-QString Describe(const Key& k) {
-    return QKeySequence(k.modifiers | k.key).toString();
-}
+QString Describe(const Key& k) { return QKeySequence(k.modifiers | k.key).toString(); }
 
 }  // namespace
 
@@ -157,9 +155,10 @@ class TextFieldTest : public QObject {
     void caretsShowWhereThePlainTextEditShowsThem() {
         const QString texts[] = {
             kMixed,
-            QStringLiteral("\u05e9\u05dc\u05d5\u05dd abc \u05e2\u05d5\u05dc\u05dd 12 "
-                           "\u0645\u0631\u062d\u0628\u0627 and more words to wrap the row\n"
-                           "ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZabcd/efg"),
+            QStringLiteral(
+                "\u05e9\u05dc\u05d5\u05dd abc \u05e2\u05d5\u05dc\u05dd 12 "
+                "\u0645\u0631\u062d\u0628\u0627 and more words to wrap the row\n"
+                "ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZabcd/efg"),
         };
         for (const QString& text : texts) {
             Show(text);
@@ -173,8 +172,8 @@ class TextFieldTest : public QObject {
                 const int theirs = reference_->cursorRect().x();
                 // The row: rows with emoji are taller there, so rows are counted, not measured.
                 const QTextBlock block = reference_->document()->findBlock(int(p));
-                int theirRow = block.layout()->lineForTextPosition(int(p) - block.position())
-                                   .lineNumber();
+                int theirRow =
+                    block.layout()->lineForTextPosition(int(p) - block.position()).lineNumber();
                 for (QTextBlock b = block.previous(); b.isValid(); b = b.previous()) {
                     theirRow += b.layout()->lineCount();
                 }
@@ -277,9 +276,10 @@ class TextFieldTest : public QObject {
         CompareCarets("double click");
 
         // Past the end of rows that wrapped after a space, a solidus or inside a run.
-        Show(QStringLiteral("ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZ"
-                            "abcd/efghijklmn opqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"
-                            "ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVW"));
+        Show(
+            QStringLiteral("ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZ"
+                           "abcd/efghijklmn opqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"
+                           "ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVW"));
         const int rowHeight = field_->layout().RowHeight();
         for (int row = 0; row < 5; ++row) {
             const QPoint p(296, 4 + row * rowHeight + rowHeight / 2);

@@ -19,6 +19,7 @@
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "res/resource.h"
+#include "tests/window_fixture.h"
 
 namespace {
 
@@ -40,15 +41,10 @@ QString LargeText(qsizetype size) {
 
 }  // namespace
 
-class WindowBadInputTest : public QObject {
+class WindowBadInputTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<CKalvexDlg> dlg_;
-    std::vector<kdlg::MessageRequest> messages_;
-
-    QWidget* Item(int id) { return dlg_->GetDlgItem(id); }
-    QString Text(int id) { return dlg_->GetDlgItemText(id); }
     void Set(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
     void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
     int PromptCount() const {
@@ -71,19 +67,10 @@ class WindowBadInputTest : public QObject {
     void initTestCase() { kalvex::BuildKeyAlphabet(); }
 
     void init() {
-        messages_.clear();
-        kdlg::SetMessageResponder(
-            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
         QGuiApplication::clipboard()->setText(kSentinel);
-        dlg_ = std::make_unique<CKalvexDlg>();
-        dlg_->Create();
-        dlg_->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+        QVERIFY(OpenWindow());
     }
-    void cleanup() {
-        dlg_.reset();
-        kdlg::SetMessageResponder(nullptr);
-    }
+    void cleanup() { CloseWindow(); }
 
     void tenMebibytePasteEncryptsAllOfIt() {
         const QString big = LargeText(10 << 20);

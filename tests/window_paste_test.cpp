@@ -18,6 +18,7 @@
 #include "app/kalvex_dlg.h"
 #include "cipher/key_stream.h"
 #include "res/resource.h"
+#include "tests/window_fixture.h"
 
 namespace {
 
@@ -67,26 +68,14 @@ QAction* PasteAction(QMenu* menu) {
 
 }  // namespace
 
-class WindowPasteTest : public QObject {
+class WindowPasteTest : public QObject, protected WindowFixture {
     Q_OBJECT
-
-  private:
-    std::unique_ptr<CKalvexDlg> dlg_;
 
   private slots:
     void initTestCase() { kalvex::BuildKeyAlphabet(); }
 
-    void init() {
-        kdlg::SetMessageResponder([](const kdlg::MessageRequest&) {});
-        dlg_ = std::make_unique<CKalvexDlg>();
-        dlg_->Create();
-        dlg_->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
-    }
-    void cleanup() {
-        dlg_.reset();
-        kdlg::SetMessageResponder(nullptr);
-    }
+    void init() { QVERIFY(OpenWindow()); }
+    void cleanup() { CloseWindow(); }
 
     void pasteInsertsTextOnly_data() {
         QTest::addColumn<int>("way");

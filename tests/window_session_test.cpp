@@ -33,6 +33,7 @@
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "res/resource.h"
+#include "tests/window_fixture.h"
 
 namespace {
 
@@ -168,12 +169,10 @@ class Random {
 
 }  // namespace
 
-class WindowSessionTest : public QObject {
+class WindowSessionTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<CKalvexDlg> dlg_;
-    std::vector<kdlg::MessageRequest> messages_;
     QStringList log_;  // the steps so far, for the failure report
     QString failure_;
     const bool verbose_ = qEnvironmentVariableIsSet("KALVEX_SESSION_VERBOSE");
@@ -193,8 +192,6 @@ class WindowSessionTest : public QObject {
         int insertedInto = 0;  // this field
     };
 
-    QWidget* Item(int id) const { return dlg_->GetDlgItem(id); }
-    QString Text(int id) const { return dlg_->GetDlgItemText(id); }
     int IdOf(const QWidget* w) const {
         for (int id : kAllFields)
             if (Item(id) == w) return id;
@@ -629,22 +626,13 @@ class WindowSessionTest : public QObject {
     }
 
     void init() {
-        messages_.clear();
         log_.clear();
         failure_.clear();
         lastValidKey_ = {{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
-        kdlg::SetMessageResponder(
-            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
-        dlg_ = std::make_unique<CKalvexDlg>();
-        dlg_->Create();
-        dlg_->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+        QVERIFY(OpenWindow());
     }
-    void cleanup() {
-        dlg_.reset();
-        kdlg::SetMessageResponder(nullptr);
-    }
+    void cleanup() { CloseWindow(); }
 
     void randomSession_data() {
         QTest::addColumn<quint64>("seed");

@@ -12,12 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/dlg/text_field.h"
 #include "app/dlg/message_box.h"
+#include "app/dlg/text_field.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "res/resource.h"
+#include "tests/window_fixture.h"
 
 namespace {
 
@@ -32,15 +33,10 @@ void Type(QWidget* w, const QString& text) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<CKalvexDlg> dlg_;
-    std::vector<kdlg::MessageRequest> messages_;
-
-    QWidget* Item(int id) { return dlg_->GetDlgItem(id); }
-    QString Text(int id) { return dlg_->GetDlgItemText(id); }
     void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
     // What a paste into a field does: new text and a change notification.
     void Paste(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
@@ -57,19 +53,10 @@ class WindowTest : public QObject {
 
   private slots:
     void init() {
-        messages_.clear();
-        kdlg::SetMessageResponder(
-            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
         QGuiApplication::clipboard()->setText(kSentinel);
-        dlg_ = std::make_unique<CKalvexDlg>();
-        dlg_->Create();
-        dlg_->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg_.get()));
+        QVERIFY(OpenWindow());
     }
-    void cleanup() {
-        dlg_.reset();
-        kdlg::SetMessageResponder(nullptr);
-    }
+    void cleanup() { CloseWindow(); }
 
     void opensWithTemplateControlsAndValues() {
         QCOMPARE(dlg_->windowTitle(), "Zedra编码");
@@ -370,10 +357,14 @@ class WindowTest : public QObject {
     // editable fields they are exactly what the exchange reads.
     void oddCharactersComeBackExactly() {
         const QString odd[] = {
-            QStringLiteral("no\u00a0break"), QStringLiteral("line\u2028sep"),
-            QStringLiteral("para\u2029sep"), QStringLiteral("cr\ronly"),
-            QStringLiteral("cr\r\nlf"),     QStringLiteral("zw\u200djoin"),
-            QStringLiteral("\ufeffbom"),     QStringLiteral("tab\there"),
+            QStringLiteral("no\u00a0break"),
+            QStringLiteral("line\u2028sep"),
+            QStringLiteral("para\u2029sep"),
+            QStringLiteral("cr\ronly"),
+            QStringLiteral("cr\r\nlf"),
+            QStringLiteral("zw\u200djoin"),
+            QStringLiteral("\ufeffbom"),
+            QStringLiteral("tab\there"),
             QStringLiteral("e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467"),
         };
         auto paste = [this](int id, const QString& text) {

@@ -437,8 +437,9 @@ bool TextField::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) ||
-            (!m_readOnly && (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
-                             key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))) {
+            (!m_readOnly &&
+             (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+              key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))) {
             event->accept();
             return true;
         }
@@ -494,8 +495,9 @@ void TextField::timerEvent(QTimerEvent* event) {
         const int y = m_lastDragPoint.y();
         if (y < 0) bar->setValue(bar->value() - 1);
         if (y > viewport()->height()) bar->setValue(bar->value() + 1);
-        QMouseEvent move(QEvent::MouseMove, m_lastDragPoint, viewport()->mapToGlobal(m_lastDragPoint),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, m_lastDragPoint,
+                         viewport()->mapToGlobal(m_lastDragPoint), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         mouseMoveEvent(&move);
     } else if (event->timerId() == m_tripleClickTimer.timerId()) {
         m_tripleClickTimer.stop();
@@ -663,8 +665,8 @@ void TextField::mouseMoveEvent(QMouseEvent* event) {
             break;
         case DragUnit::Word:
         case DragUnit::Paragraph: {
-            const auto [start, end] = m_dragUnit == DragUnit::Word ? m_buffer.WordAt(at)
-                                                                   : m_buffer.ParagraphAt(at);
+            const auto [start, end] =
+                m_dragUnit == DragUnit::Word ? m_buffer.WordAt(at) : m_buffer.ParagraphAt(at);
             if (at < m_dragOriginStart) {
                 setSelection(m_dragOriginEnd, start);
             } else {

@@ -135,7 +135,7 @@ class TextField : public QAbstractScrollArea {
     enum class DragUnit { Character, Word, Paragraph } m_dragUnit = DragUnit::Character;
     qsizetype m_dragOriginStart = 0;
     qsizetype m_dragOriginEnd = 0;
-    qreal m_preferredX = -1;       // kept across up/down moves
+    qreal m_preferredX = -1;         // kept across up/down moves
     qsizetype m_pendingReveal = -1;  // a position to scroll to once the layout reaches it
 };
 
