@@ -62,6 +62,13 @@ void RequestHeapTrim() {
     }
 }
 
+void PostponeHeapTrim() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QTimer* timer = TrimTimer();
+    if (timer->isActive()) timer->start();
+}
+
 void TrimHeapNow() {
 #if defined(__GLIBC__)
     malloc_trim(0);

@@ -16,6 +16,10 @@ inline constexpr int kHeapTrimIdleMs = 500;
 // QCoreApplication, or on a C library without malloc_trim, it does nothing.
 void RequestHeapTrim();
 
+// Pushes a trim that is waiting back by the full idle time, and does nothing otherwise: work the
+// event loop is still doing (a long layout in slices) is not idle time.
+void PostponeHeapTrim();
+
 // Trims at once (the timer's work); for measurements.
 void TrimHeapNow();
 

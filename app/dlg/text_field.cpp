@@ -134,6 +134,7 @@ class LayoutScheduler : public QObject {
   protected:
     void timerEvent(QTimerEvent*) override {
         if (!m_queue.isEmpty()) {
+            PostponeHeapTrim();  // a trim in the middle would make this pass a long one
             TextField* field = m_queue.takeFirst();
             if (field->LayoutSlice()) m_queue.append(field);
         }

@@ -265,7 +265,9 @@ struct TextLayoutEngine::Impl {
             const int lines = Lay(layout, from, end, paragraph);
             if (end - from >= kSmallChunkChars) {
                 const double ms = double(clock.nsecsElapsed()) / 1e6 / double(end - from);
-                msPerChar = 0.7 * msPerChar + 0.3 * ms;
+                // Slower text counts at once (a slice must not overrun its budget), faster text
+                // only bit by bit.
+                msPerChar = std::max(ms, 0.7 * msPerChar + 0.3 * ms);
             }
             if (!final && lines <= 1) {
                 limit *= 2;  // a row longer than the chunk: grow it
