@@ -11,25 +11,11 @@
 #include <chrono>
 
 #include "app/dlg/text_layout_engine.h"
+#include "tests/sample_texts.h"
 
 namespace {
 
 using kdlg::TextLayoutEngine;
-
-QString Base64Line(qsizetype length) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    QString text(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i) text[i] = QLatin1Char(kAlphabet[(i * 37 + i / 7) % 64]);
-    return text;
-}
-
-QString Repeated(const QString& piece, qsizetype length) {
-    QString text;
-    text.reserve(length + piece.size());
-    while (text.size() < length) text += piece;
-    return text;
-}
 
 QString Sample(int kind, qsizetype length) {
     switch (kind) {

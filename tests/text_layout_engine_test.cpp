@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/dlg/text_layout_engine.h"
+#include "tests/sample_texts.h"
 
 using kdlg::TextLayoutEngine;
 
@@ -19,20 +20,6 @@ QFont FieldFont() {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(12);
     return font;
-}
-
-QString Base64Line(qsizetype length) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    QString text(length, Qt::Uninitialized);
-    for (qsizetype i = 0; i < length; ++i) text[i] = QLatin1Char(kAlphabet[(i * 37 + i / 7) % 64]);
-    return text;
-}
-
-QString Repeated(const QString& piece, qsizetype length) {
-    QString text;
-    while (text.size() < length) text += piece;
-    return text;
 }
 
 QString Prose() {
