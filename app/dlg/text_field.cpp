@@ -174,8 +174,7 @@ void TextField::setText(const QString& text) {
     m_preferredX = -1;
     m_pendingReveal = -1;
     verticalScrollBar()->setValue(0);
-    m_layout.EnsureRow(visibleRows() + 1);
-    ScheduleLayout();
+    LayOutShownRows();
     UpdateScrollBar();
     viewport()->update();
     NotifyTextReplaced(this, change);
@@ -267,13 +266,9 @@ int TextField::visibleRows() const {
     return std::max(1, int(TextArea().height()) / m_layout.RowHeight());
 }
 
-bool TextField::IsLaidOut(qsizetype position) const {
-    return m_layout.IsComplete() || position < m_layout.RowStart(m_layout.KnownRows() - 1);
-}
-
 QRect TextField::cursorRect() const {
     // Far past the layout the caret is not on screen; finding its row would lay out up to it.
-    if (!IsLaidOut(m_buffer.Cursor())) {
+    if (!m_layout.IsLaidOut(m_buffer.Cursor())) {
         return QRect(int(TextArea().left()), viewport()->height(), 1, m_layout.RowHeight());
     }
     const QRectF rect = m_layout.CursorRect(firstVisibleRow(), m_buffer.Cursor());
@@ -301,10 +296,7 @@ qsizetype TextField::positionAt(QPoint viewportPoint) const {
 }
 
 void TextField::ensureVisible(qsizetype position) {
-    const qsizetype known = m_layout.KnownRows();
-    const qsizetype laidOut =
-        m_layout.IsComplete() ? m_buffer.Text().size() : m_layout.RowStart(known - 1);
-    if (position > laidOut + kSyncRevealChars) {
+    if (!m_layout.IsLaidOut(position - kSyncRevealChars - 1)) {
         // Far past the layout: follow once it gets there rather than freeze the window now.
         m_pendingReveal = position;
         ScheduleLayout();
@@ -331,8 +323,7 @@ void TextField::Apply(const EditBuffer::Change& change) {
     if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     m_preferredX = -1;
-    m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
-    ScheduleLayout();
+    LayOutShownRows();
     UpdateScrollBar();
     ensureVisible(m_buffer.Cursor());
     ShowCaret();
@@ -340,9 +331,7 @@ void TextField::Apply(const EditBuffer::Change& change) {
     NotifyCaretMoved(this);
     emit textChanged();
     emit cursorPositionChanged();
-    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
-        im->update(Qt::ImQueryInput);
-    }
+    UpdateInputMethod(Qt::ImQueryInput);
 }
 
 void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
@@ -360,9 +349,11 @@ void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
             emit selectionChanged();
         }
     }
-    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
-        im->update(Qt::ImQueryInput);
-    }
+    UpdateInputMethod(Qt::ImQueryInput);
+}
+
+void TextField::UpdateInputMethod(Qt::InputMethodQueries queries) {
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) im->update(queries);
 }
 
 void TextField::UpdatePrimarySelection() {
@@ -380,6 +371,11 @@ QRectF TextField::TextArea() const {
 
 void TextField::UpdateLayoutWidth() {
     m_layout.SetWidth(std::max<qreal>(0, viewport()->width() - 2 * kMargin));
+}
+
+void TextField::LayOutShownRows() {
+    m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
+    ScheduleLayout();
 }
 
 void TextField::ScheduleLayout() {
@@ -451,11 +447,11 @@ bool TextField::event(QEvent* event) {
 void TextField::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QRectF area = TextArea();
-    const bool caret = hasFocus() && m_caretShown && !m_readOnly;
-    const bool readOnlyCaret = hasFocus() && m_caretShown && m_readOnly;
+    // Read-only fields show the caret too: it is where keyboard selection starts.
+    const bool caret = hasFocus() && m_caretShown;
     m_layout.Draw(&painter, area.topLeft(), firstVisibleRow(), area.height(),
                   m_buffer.SelectionStart(), m_buffer.SelectionEnd(), palette(),
-                  caret || readOnlyCaret ? m_buffer.Cursor() : -1, m_preedit);
+                  caret ? m_buffer.Cursor() : -1, m_preedit);
 }
 
 void TextField::resizeEvent(QResizeEvent* event) {
@@ -463,8 +459,7 @@ void TextField::resizeEvent(QResizeEvent* event) {
     const qreal before = m_layout.Width();
     UpdateLayoutWidth();
     if (m_layout.Width() != before) {
-        m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
-        ScheduleLayout();
+        LayOutShownRows();
     }
     UpdateScrollBar();
 }
@@ -473,8 +468,7 @@ void TextField::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_layout.SetFont(font());
-        m_layout.EnsureRow(firstVisibleRow() + visibleRows() + 1);
-        ScheduleLayout();
+        LayOutShownRows();
         UpdateScrollBar();
     }
     viewport()->update();
@@ -482,9 +476,7 @@ void TextField::changeEvent(QEvent* event) {
 
 void TextField::scrollContentsBy(int, int) {
     viewport()->update();
-    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) {
-        im->update(Qt::ImCursorRectangle);
-    }
+    UpdateInputMethod(Qt::ImCursorRectangle);
 }
 
 void TextField::timerEvent(QTimerEvent* event) {
@@ -791,7 +783,8 @@ QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorRectangle:
             return QRectF(cursorRect().translated(viewport()->pos()));
         case Qt::ImAnchorRectangle: {
-            if (!IsLaidOut(anchor)) return QRectF(cursorRect().translated(viewport()->pos()));
+            if (!m_layout.IsLaidOut(anchor))
+                return QRectF(cursorRect().translated(viewport()->pos()));
             const QRectF rect = m_layout.CursorRect(firstVisibleRow(), anchor);
             return rect.translated(TextArea().topLeft() + viewport()->pos());
         }

@@ -106,14 +106,16 @@ class TextField : public QAbstractScrollArea {
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar();
     void UpdateLayoutWidth();
+    // The rows on screen laid out now, the rest from the event loop.
+    void LayOutShownRows();
     void ScheduleLayout();
     // One slice of the layout from the event loop; true while more is left.
     bool LayoutSlice();
     void ShowCaret();
     void MoveByRows(qsizetype rows, bool keepAnchor);
     void UpdatePrimarySelection();
+    void UpdateInputMethod(Qt::InputMethodQueries queries);
     QRectF TextArea() const;
-    bool IsLaidOut(qsizetype position) const;
     qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);
     bool HandleEdit(QKeyEvent* event);

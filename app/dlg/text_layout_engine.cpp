@@ -573,6 +573,11 @@ void TextLayoutEngine::EnsureRow(qsizetype row) { d->EnsureRows(row + 2); }
 
 void TextLayoutEngine::EnsurePosition(qsizetype position) { d->EnsurePosition(position); }
 
+bool TextLayoutEngine::IsLaidOut(qsizetype position) const {
+    // The last known row is still open until the layout is complete.
+    return d->complete || position < d->rows.back();
+}
+
 qsizetype TextLayoutEngine::KnownRows() const { return d->RowCount(); }
 
 qsizetype TextLayoutEngine::EstimatedRows() const {
@@ -659,8 +664,7 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
     // The row of a position, if it is laid out: one past the rows drawn is not drawn, and
     // finding its row must not lay out the whole text (a caret at the end of a long paste).
     auto shownRow = [&](qsizetype position) -> qsizetype {
-        if (position < 0 || (!d->complete && position >= d->rows.back())) return -1;
-        return d->RowOf(position);
+        return position >= 0 && IsLaidOut(position) ? d->RowOf(position) : -1;
     };
     const bool composing = !preedit.text.isEmpty();
     const qsizetype preeditRow = composing ? shownRow(preedit.position) : -1;

@@ -67,6 +67,8 @@ class TextLayoutEngine {
     void EnsureRow(qsizetype row);
     // Lays out until the row holding `position` is known.
     void EnsurePosition(qsizetype position);
+    // Whether the row holding `position` is known, so that asking for it lays out nothing more.
+    bool IsLaidOut(qsizetype position) const;
     // Rows known so far, and an estimate of the total from the characters per row so far (the
     // exact count once complete).
     qsizetype KnownRows() const;
