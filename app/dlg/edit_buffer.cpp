@@ -281,31 +281,24 @@ void EditBuffer::SetUndoLimitBytes(qsizetype bytes) {
     TrimHistory();
 }
 
-EditBuffer::Change EditBuffer::Undo() {
-    if (m_undo.empty()) return {};
-    Step step = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_text.replace(step.position, step.inserted.size(), step.removed);
-    GiveBackSlack(m_text);
-    m_cursor = step.cursorBefore;
-    m_anchor = step.anchorBefore;
-    m_groupOpen = false;
-    Change change{step.position, step.inserted.size(), step.removed.size(), step.inserted};
-    m_redo.push_back(std::move(step));
-    return change;
-}
+EditBuffer::Change EditBuffer::Undo() { return Replay(m_undo, m_redo, true); }
 
-EditBuffer::Change EditBuffer::Redo() {
-    if (m_redo.empty()) return {};
-    Step step = std::move(m_redo.back());
-    m_redo.pop_back();
-    m_text.replace(step.position, step.removed.size(), step.inserted);
+EditBuffer::Change EditBuffer::Redo() { return Replay(m_redo, m_undo, false); }
+
+EditBuffer::Change EditBuffer::Replay(std::deque<Step>& from, std::deque<Step>& to, bool undo) {
+    if (from.empty()) return {};
+    Step step = std::move(from.back());
+    from.pop_back();
+    // Undo puts back what the step removed; redo puts back what it inserted.
+    const QString& out = undo ? step.inserted : step.removed;
+    const QString& in = undo ? step.removed : step.inserted;
+    m_text.replace(step.position, out.size(), in);
     GiveBackSlack(m_text);
-    m_cursor = step.cursorAfter;
-    m_anchor = step.anchorAfter;
+    m_cursor = undo ? step.cursorBefore : step.cursorAfter;
+    m_anchor = undo ? step.anchorBefore : step.anchorAfter;
     m_groupOpen = false;
-    Change change{step.position, step.removed.size(), step.inserted.size(), step.removed};
-    m_undo.push_back(std::move(step));
+    Change change{step.position, out.size(), in.size(), out};
+    to.push_back(std::move(step));
     return change;
 }
 

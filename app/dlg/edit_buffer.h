@@ -91,6 +91,8 @@ class EditBuffer {
     };
 
     Change Replace(qsizetype start, qsizetype end, const QString& text, EditKind kind);
+    // Moves the last step of `from` to `to`, undoing or redoing it.
+    Change Replay(std::deque<Step>& from, std::deque<Step>& to, bool undo);
     void Record(Step step);
     void TrimHistory();
 
