@@ -16,25 +16,10 @@ exe="$build/app/kalvex"
 [ -x "$exe" ] || { echo "screenshot-scales: $exe not built" >&2; exit 1; }
 mkdir -p "$out" "$build/frames"
 
-tmp=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
+# shellcheck source=scripts/virtual-display.sh
+source "$(dirname "$0")/virtual-display.sh"
 # A screen large enough for the window at twice its size.
-Xvfb -displayfd 3 -screen 0 2200x1200x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$tmp/display")"
-openbox >"$tmp/openbox.log" 2>&1 &
-wm_pid=$!
+start_virtual_display 2200x1200
 sleep 0.5
 
 for scale in "${scales[@]}"; do

@@ -11,25 +11,9 @@ out=${2:-docs/screenshot.png}
 exe="$build/app/kalvex"
 [ -x "$exe" ] || { echo "screenshot: $exe not built" >&2; exit 1; }
 
-tmp=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# -displayfd picks a free display number and reports it once the server is ready.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$tmp/display")"
-# Without a window manager X gives the focus to the root window after a message box closes.
-openbox >"$tmp/openbox.log" 2>&1 &
-wm_pid=$!
+# shellcheck source=scripts/virtual-display.sh
+source "$(dirname "$0")/virtual-display.sh"
+start_virtual_display 1280x800
 
 start=$(date +%s%N)
 QT_QPA_PLATFORM=xcb "$exe" 2>"$tmp/app.log" &
