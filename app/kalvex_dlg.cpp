@@ -11,8 +11,9 @@
 #include <string_view>
 #include <thread>
 
-#include "app/dlg/message_box.h"
 #include "cipher/cipher.h"
+#include "dlg/message_box.h"
+#include "res/dialog_templates.h"
 #include "res/resource.h"
 
 bool g_liveEncrypt = false;
@@ -58,7 +59,7 @@ void CopyTextToClipboard(const QString& text) {
 }
 
 CKalvexDlg::CKalvexDlg(QWidget* parent)
-    : kdlg::CDialogEx(IDD_MAIN_DIALOG, parent),
+    : kdlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG), parent),
       m_hIcon(kdlg::LoadIcon(IDR_MAINFRAME)),
       m_credit(CreditText()) {}
 

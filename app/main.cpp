@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/dlg/win_app.h"
 #include "app/kalvex_app.h"
 #include "cipher/key_stream.h"
+#include "dlg/win_app.h"
 #include "kalvex_version.h"
+#include "textfield/heap_policy.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <array>
 #include <chrono>
 
-#include "app/dlg/text_layout_engine.h"
-#include "tests/sample_texts.h"
+#include "sample_texts.h"
+#include "textfield/text_layout_engine.h"
 
 namespace {
 

@@ -26,13 +26,13 @@
 
 #include <unistd.h>
 
-#include "app/dlg/heap_trim.h"
-#include "app/dlg/text_field.h"
-#include "app/dlg/win_app.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "dlg/win_app.h"
 #include "res/resource.h"
+#include "textfield/heap_policy.h"
+#include "textfield/text_field.h"
 
 namespace {
 

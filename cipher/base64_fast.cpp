@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "base64_simd.h"
 #include "cipher/base64.h"
-#include "cipher/base64_simd.h"
 
 namespace kalvex {
 namespace {

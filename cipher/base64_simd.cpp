@@ -3,7 +3,7 @@
 // translated to and from ASCII by adding an offset chosen per character range, and characters
 // are validated with a pair of nibble-indexed lookups. The functions carry their own target
 // attribute so the rest of the build needs no -m flags.
-#include "cipher/base64_simd.h"
+#include "base64_simd.h"
 
 #include <array>
 #include <cstdint>

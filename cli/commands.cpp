@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/commands.h"
+#include "commands.h"
 
 #include <algorithm>
 #include <span>

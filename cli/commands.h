@@ -2,7 +2,7 @@
 // The work of each kalvex-cli command, on already checked arguments.
 #pragma once
 
-#include "cli/args.h"
+#include "args.h"
 #include "cli/io.h"
 
 namespace kalvex::cli {

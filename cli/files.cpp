@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/args.h"
+#include "args.h"
 
 namespace kalvex::cli {
 

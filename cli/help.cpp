@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/help.h"
+#include "help.h"
 
 #include "kalvex_version.h"
 

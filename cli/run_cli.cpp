@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "cli/args.h"
-#include "cli/commands.h"
-#include "cli/help.h"
+#include "args.h"
+#include "commands.h"
+#include "help.h"
 
 namespace kalvex::cli {
 

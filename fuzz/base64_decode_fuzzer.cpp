@@ -11,7 +11,7 @@
 #include "cipher/base64_fast.h"
 #include "cipher/base64_plain.h"
 #include "cipher/cpu_features.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 namespace {
 

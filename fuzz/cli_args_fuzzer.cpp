@@ -19,7 +19,7 @@
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 namespace {
 

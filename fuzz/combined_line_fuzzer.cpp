@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cipher/cipher.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 16) {

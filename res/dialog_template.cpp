@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "res/dialog_template.h"
+#include "res/dialog_templates.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
 
 #include "res/resource.h"
 
 namespace kalvex::res {
 namespace {
+
+using namespace kdlg;
 
 using enum ControlKind;
 
@@ -55,8 +59,9 @@ constexpr DialogTemplate kMainDialog{
 
 }  // namespace
 
-const DialogTemplate* FindDialogTemplate(int id) {
-    return id == IDD_MAIN_DIALOG ? &kMainDialog : nullptr;
+const kdlg::DialogTemplate& FindDialogTemplate(int id) {
+    if (id == IDD_MAIN_DIALOG) return kMainDialog;
+    throw std::invalid_argument("no dialog template with id " + std::to_string(id));
 }
 
 }  // namespace kalvex::res

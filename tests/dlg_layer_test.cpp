@@ -8,10 +8,11 @@
 #include <new>
 #include <vector>
 
-#include "app/dlg/controls.h"
-#include "app/dlg/dialog.h"
-#include "app/dlg/message_box.h"
-#include "app/dlg/win_app.h"
+#include "dlg/controls.h"
+#include "dlg/dialog.h"
+#include "dlg/message_box.h"
+#include "dlg/win_app.h"
+#include "res/dialog_templates.h"
 #include "res/resource.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 // Exchanges one integer field and counts what its handlers saw.
 class ProbeDialog : public kdlg::CDialogEx {
   public:
-    ProbeDialog() : kdlg::CDialogEx(IDD_MAIN_DIALOG) {}
+    ProbeDialog() : kdlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG)) {}
 
     std::int64_t m_key = 5;
     QString m_text;

@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/dlg/edit_buffer.h"
+#include "textfield/edit_buffer.h"
 
 using kdlg::EditBuffer;
 using Kind = EditBuffer::EditKind;

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/dlg/text_field.h"
-#include "app/dlg/text_field_accessible.h"
 #include "app/kalvex_dlg.h"
 #include "res/resource.h"
+#include "textfield/text_field.h"
+#include "textfield/text_field_accessible.h"
 
 using kdlg::TextField;
 

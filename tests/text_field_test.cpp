@@ -14,7 +14,7 @@
 #include <QTextBoundaryFinder>
 #include <memory>
 
-#include "app/dlg/text_field.h"
+#include "textfield/text_field.h"
 
 using kdlg::TextField;
 

@@ -9,8 +9,8 @@
 #include <QTextLayout>
 #include <algorithm>
 
-#include "app/dlg/text_layout_engine.h"
-#include "tests/sample_texts.h"
+#include "sample_texts.h"
+#include "textfield/text_layout_engine.h"
 
 using kdlg::TextLayoutEngine;
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/dlg/message_box.h"
-#include "app/dlg/text_field.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "dlg/message_box.h"
 #include "res/resource.h"
-#include "tests/window_fixture.h"
+#include "textfield/text_field.h"
+#include "window_fixture.h"
 
 namespace {
 

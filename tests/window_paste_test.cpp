@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/dlg/message_box.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/key_stream.h"
+#include "dlg/message_box.h"
 #include "res/resource.h"
-#include "tests/window_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 

@@ -26,14 +26,14 @@
 
 #include <unistd.h>
 
-#include "app/dlg/data_exchange.h"
-#include "app/dlg/dialog.h"
-#include "app/dlg/message_box.h"
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "dlg/data_exchange.h"
+#include "dlg/dialog.h"
+#include "dlg/message_box.h"
 #include "res/resource.h"
-#include "tests/window_fixture.h"
+#include "window_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/controls.h"
+#include "dlg/controls.h"
 
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -9,13 +9,11 @@
 #include <QPushButton>
 #include <utility>
 
-#include "app/dlg/text_field.h"
+#include "textfield/clipboard.h"
+#include "textfield/text_field.h"
 
 namespace kdlg {
 namespace {
-
-using kalvex::res::ControlKind;
-using kalvex::res::ControlTemplate;
 
 bool Has(const ControlTemplate& control, std::uint32_t style) {
     return (control.style & style) != 0;
@@ -38,8 +36,8 @@ class LineEdit : public QLineEdit {
 };
 
 QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
-    const bool readOnly = Has(control, kalvex::res::kReadOnly);
-    if (Has(control, kalvex::res::kMultiLine)) {
+    const bool readOnly = Has(control, kReadOnly);
+    if (Has(control, kMultiLine)) {
         auto* field = new TextField(parent);
         field->setReadOnly(readOnly);
         field->setText(QString::fromUtf8(control.text));
@@ -47,7 +45,7 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
     }
     auto* edit = new LineEdit(QString::fromUtf8(control.text), parent);
     edit->setReadOnly(readOnly);
-    if (Has(control, kalvex::res::kCentred)) edit->setAlignment(Qt::AlignCenter);
+    if (Has(control, kCentred)) edit->setAlignment(Qt::AlignCenter);
     return edit;
 }
 
@@ -108,7 +106,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnit
         }
         case ControlKind::GroupBox: {
             auto* box = new QGroupBox(text, parent);
-            if (Has(control, kalvex::res::kCentred)) box->setAlignment(Qt::AlignHCenter);
+            if (Has(control, kCentred)) box->setAlignment(Qt::AlignHCenter);
             // It surrounds other controls: clicks must reach them.
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = box;

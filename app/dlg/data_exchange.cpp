@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/data_exchange.h"
+#include "dlg/data_exchange.h"
 
 #include <QByteArray>
 #include <charconv>
 
-#include "app/dlg/dialog.h"
+#include "dlg/dialog.h"
 
 namespace kdlg {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/dialog.h"
+#include "dlg/dialog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -11,23 +11,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/dlg/message_box.h"
-#include "res/resource.h"
+#include "dlg/message_box.h"
 
 namespace kdlg {
 namespace {
 
-using kalvex::res::ControlTemplate;
-using kalvex::res::DialogTemplate;
-
-const DialogTemplate* FindTemplateOrThrow(int id) {
-    const DialogTemplate* found = kalvex::res::FindDialogTemplate(id);
-    if (!found) throw std::invalid_argument("no dialog template with id " + std::to_string(id));
-    return found;
-}
-
 Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
-    using namespace kalvex::res;
     // A top-level window rather than a dialog window, so that it gets its own taskbar entry.
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (style & kDlgCaption) flags |= Qt::WindowTitleHint;
@@ -40,7 +29,7 @@ Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
 // Each label names the edit to its right on its row (the nearest edit whose height holds the
 // label's middle), so that a screen reader reads the label as the field's name.
 void SetLabelBuddies(const std::vector<std::pair<const ControlTemplate*, QWidget*>>& controls) {
-    using kalvex::res::ControlKind;
+    using kdlg::ControlKind;
     for (const auto& [label, labelWidget] : controls) {
         auto* qlabel = qobject_cast<QLabel*>(labelWidget);
         if (label->kind != ControlKind::Label || !qlabel) continue;
@@ -74,8 +63,8 @@ class ExchangeScope {
 
 }  // namespace
 
-CDialogEx::CDialogEx(int templateId, QWidget* parent)
-    : QDialog(parent), m_template(FindTemplateOrThrow(templateId)) {}
+CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
+    : QDialog(parent), m_template(&dialogTemplate) {}
 
 CDialogEx::~CDialogEx() = default;
 
@@ -102,7 +91,7 @@ void CDialogEx::Create() {
             ConnectNotifications(widget,
                                  [this, id = control.id](Notification code) { Notify(code, id); });
         }
-        if (control.kind == kalvex::res::ControlKind::GroupBox) groupBoxes.push_back(widget);
+        if (control.kind == ControlKind::GroupBox) groupBoxes.push_back(widget);
         if (IsTabStop(control)) {
             if (previousTabStop) {
                 setTabOrder(previousTabStop, widget);

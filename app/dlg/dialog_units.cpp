@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/dialog_units.h"
+#include "dlg/dialog_units.h"
 
 #include <QFontMetrics>
 #include <QStringView>
@@ -25,7 +25,7 @@ BaseUnits ComputeBaseUnits(const QFont& font) {
     return {(total / 26 + 1) / 2, metrics.ascent() + metrics.descent()};
 }
 
-QRect ToPixels(const kalvex::res::DialogUnitRect& rect, BaseUnits units) {
+QRect ToPixels(const DialogUnitRect& rect, BaseUnits units) {
     // Edges are mapped, not sizes, so that controls that touch in dialog units still touch.
     const int left = Scale(rect.x, units.x, 4);
     const int top = Scale(rect.y, units.y, 8);

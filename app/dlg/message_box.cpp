@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/message_box.h"
+#include "dlg/message_box.h"
 
 #include <QMessageBox>
 #include <QTimer>

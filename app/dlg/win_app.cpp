@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/win_app.h"
+#include "dlg/win_app.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace kdlg {
 
@@ -16,14 +12,6 @@ int CWinApp::Run() {
     // The program ends when InitInstance returns; with a loop wanted, Qt's own loop would serve.
     if (InitInstance()) return QCoreApplication::exec();
     return 0;
-}
-
-void ReuseLargeAllocations() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    mallopt(M_TOP_PAD, 64 << 20);
-#endif
 }
 
 bool InstallQtTranslation(QCoreApplication& app, const char* locale) {

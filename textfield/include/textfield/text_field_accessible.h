@@ -7,7 +7,7 @@
 #include <QAccessibleWidget>
 #include <QString>
 
-#include "app/dlg/edit_buffer.h"
+#include "textfield/edit_buffer.h"
 
 namespace kdlg {
 

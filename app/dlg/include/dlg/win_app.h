@@ -23,11 +23,6 @@ class CWinApp {
     QWidget* m_pMainWnd = nullptr;
 };
 
-// Texts of megabytes (a paste and its ciphertext, in several encodings) are allocated and freed
-// on every key press. Taken from the heap rather than from fresh memory mappings, and kept there
-// when freed, they cost no page faults the next time round. Call once, before anything else.
-void ReuseLargeAllocations();
-
 // Loads Qt's own translation for `locale`, so that standard buttons speak the window's language.
 // Returns false if it is not installed; the buttons then stay in English.
 bool InstallQtTranslation(QCoreApplication& app, const char* locale);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/dlg/message_box.h"
 #include "app/kalvex_dlg.h"
+#include "dlg/message_box.h"
 
 class WindowFixture {
   protected:

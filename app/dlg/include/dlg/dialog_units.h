@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QRect>
 
-#include "res/dialog_template.h"
+#include "dlg/dialog_template.h"
 
 namespace kdlg {
 
@@ -20,7 +20,7 @@ BaseUnits ComputeBaseUnits(const QFont& font);
 
 // A horizontal dialog unit is a quarter of the base width, a vertical one an eighth of the height,
 // rounded to the nearest pixel.
-QRect ToPixels(const kalvex::res::DialogUnitRect& rect, BaseUnits units);
+QRect ToPixels(const DialogUnitRect& rect, BaseUnits units);
 QSize ToPixels(int width, int height, BaseUnits units);
 
 // The system's default sans font at the given size: the family a template names is not

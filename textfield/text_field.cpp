@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/text_field.h"
+#include "textfield/text_field.h"
 
-#include "app/dlg/heap_trim.h"
-#include "app/dlg/text_field_accessible.h"
+#include "frame_overlay.h"
+#include "layout_scheduler.h"
+#include "textfield/clipboard.h"
+#include "textfield/heap_policy.h"
+#include "textfield/text_field_accessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,99 +56,7 @@ bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::Stan
     return false;
 }
 
-// --- Frame lines at fractional scale factors ----------------------------------------------
-// The field draws its frame itself, beneath its children, one logical pixel wide. At a scale
-// such as 1.25, 1.5 or 1.75 a field's edge can fall inside a device pixel: a line drawn there
-// lands on the pixel the field only half covers and is clipped away, and the viewport and the
-// scroll bar, one logical pixel in, round outward onto the line's pixel and paint over it. Which
-// of the four lines goes depends on where the field sits. A transparent child above the others
-// draws the frame again, last, within the device pixels the field covers whole; it takes no
-// input.
-class FrameOverlay : public QWidget {
-  public:
-    FrameOverlay(QAbstractScrollArea* field, std::function<void(QPainter*)> drawFrame)
-        : QWidget(field), m_drawFrame(std::move(drawFrame)) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(field->rect());
-        field->installEventFilter(this);
-        raise();
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The scroll area lays out and raises its scroll bars again on these.
-        const QEvent::Type type = event->type();
-        if (watched == parent() && (type == QEvent::Resize || type == QEvent::Show ||
-                                    type == QEvent::LayoutRequest || type == QEvent::StyleChange)) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        if (width() <= 0 || height() <= 0) return;
-        const qreal ratio = devicePixelRatioF();
-        const QPointF origin = mapTo(window(), QPoint(0, 0));
-        const QPointF end = origin + QPointF(width(), height());
-        const QPointF first(std::ceil(origin.x() * ratio) / ratio,
-                            std::ceil(origin.y() * ratio) / ratio);
-        const QPointF last(std::floor(end.x() * ratio) / ratio,
-                           std::floor(end.y() * ratio) / ratio);
-        QPainter painter(this);
-        painter.translate(first - origin);
-        painter.scale((last.x() - first.x()) / width(), (last.y() - first.y()) / height());
-        m_drawFrame(&painter);
-    }
-
-  private:
-    std::function<void(QPainter*)> m_drawFrame;
-};
-// --------------------------------------------------------------------------------------------
-
 }  // namespace
-
-std::optional<QString> ClipboardText(QClipboard::Mode mode) {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return std::nullopt;
-    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) return std::nullopt;
-    const QMimeData* data = clipboard->mimeData(mode);
-    if (!data || data->formats().isEmpty() || !data->hasText()) return std::nullopt;
-    return data->text();
-}
-
-// The layout of every field goes on from the event loop one slice per pass, the fields taking
-// turns: a decode fills three fields at once, and a slice for each in the same pass would keep a
-// key press waiting three times as long.
-class LayoutScheduler : public QObject {
-  public:
-    static LayoutScheduler* Instance() {
-        static QPointer<LayoutScheduler> scheduler;
-        if (!scheduler) scheduler = new LayoutScheduler(QCoreApplication::instance());
-        return scheduler;
-    }
-    void Add(TextField* field) {
-        if (!m_queue.contains(field)) m_queue.append(field);
-        if (!m_timer.isActive()) m_timer.start(0, this);
-    }
-    void Remove(TextField* field) { m_queue.removeAll(field); }
-
-  protected:
-    void timerEvent(QTimerEvent*) override {
-        if (!m_queue.isEmpty()) {
-            PostponeHeapTrim();  // a trim in the middle would make this pass a long one
-            TextField* field = m_queue.takeFirst();
-            if (field->LayoutSlice()) m_queue.append(field);
-        }
-        if (m_queue.isEmpty()) m_timer.stop();
-    }
-
-  private:
-    using QObject::QObject;
-    QList<TextField*> m_queue;
-    QBasicTimer m_timer;
-};
 
 TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
     EnsureTextFieldAccessibility();

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Gives freed heap memory back to the system once the window has gone idle after a large text
-// went away. The heap keeps freed large blocks (ReuseLargeAllocations) so that keystrokes on a
-// long text cost no page faults; after the text is cleared that memory would otherwise stay with
-// the process until it exits.
+// How the process's heap serves long texts: large blocks are kept for reuse while the texts are
+// edited, and given back to the system once the window has gone idle after a large text went
+// away (otherwise that memory would stay with the process until it exits).
 #pragma once
 
 namespace kdlg {
+
+// Texts of megabytes (a paste and its ciphertext, in several encodings) are allocated and freed
+// on every key press. Taken from the heap rather than from fresh memory mappings, and kept there
+// when freed, they cost no page faults the next time round. Call once, before anything else.
+void ReuseLargeAllocations();
 
 // How long the event loop must have nothing to do before the heap is trimmed.
 inline constexpr int kHeapTrimIdleMs = 500;

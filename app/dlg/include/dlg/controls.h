@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/dlg/dialog_units.h"
-#include "res/dialog_template.h"
+#include "dlg/dialog_template.h"
+#include "dlg/dialog_units.h"
 
 namespace kdlg {
 
@@ -19,11 +19,10 @@ enum class Notification {
     SetFocus,  // the focus moved to the control within its window
 };
 
-QWidget* CreateControl(const kalvex::res::ControlTemplate& control, QWidget* parent,
-                       BaseUnits units);
+QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnits units);
 
 // Edits and buttons take the focus with Tab; labels and group boxes never take it.
-bool IsTabStop(const kalvex::res::ControlTemplate& control);
+bool IsTabStop(const ControlTemplate& control);
 
 QString ControlText(const QWidget* control);
 void SetControlText(QWidget* control, const QString& text);

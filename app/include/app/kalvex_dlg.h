@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/dlg/dialog.h"
 #include "app/utf8_mirror.h"
+#include "dlg/dialog.h"
 
 // True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
 extern bool g_liveEncrypt;

@@ -20,6 +20,3 @@
 #define IDC_DECODE_ONE 1017
 #define IDC_DECODE_TWO 1018
 #define IDC_DEC_PLAIN 1019
-
-// Labels and group boxes carry no id of their own.
-#define IDC_STATIC (-1)

@@ -9,9 +9,9 @@
 #include <map>
 #include <span>
 
-#include "app/dlg/controls.h"
-#include "app/dlg/data_exchange.h"
-#include "res/dialog_template.h"
+#include "dlg/controls.h"
+#include "dlg/data_exchange.h"
+#include "dlg/dialog_template.h"
 
 namespace kdlg {
 
@@ -37,7 +37,8 @@ inline constexpr const char* kInternalErrorMessage = "出现内部应用程序�
 
 class CDialogEx : public QDialog {
   public:
-    explicit CDialogEx(int templateId, QWidget* parent = nullptr);
+    // The template must outlive the dialog (templates are static data).
+    explicit CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
     ~CDialogEx() override;
 
     // Builds the controls and runs OnInitDialog; later calls do nothing.
@@ -73,7 +74,7 @@ class CDialogEx : public QDialog {
     void Notify(Notification code, int controlId);
     void CenterOnPrimaryScreen();
 
-    const kalvex::res::DialogTemplate* m_template;
+    const DialogTemplate* m_template;
     std::map<int, QWidget*> m_controls;
     int m_exchangeDepth = 0;
     bool m_created = false;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/text_field_accessible.h"
+#include "textfield/text_field_accessible.h"
 
 #include <QAccessible>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <vector>
 
-#include "app/dlg/text_field.h"
+#include "textfield/text_field.h"
 
 namespace kdlg {
 namespace {

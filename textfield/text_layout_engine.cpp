@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/text_layout_engine.h"
+#include "textfield/text_layout_engine.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>

@@ -9,17 +9,11 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QString>
-#include <optional>
 
-#include "app/dlg/edit_buffer.h"
-#include "app/dlg/text_layout_engine.h"
+#include "textfield/edit_buffer.h"
+#include "textfield/text_layout_engine.h"
 
 namespace kdlg {
-
-// The text the clipboard (or the X11 primary selection) offers, if it offers text at all. An
-// empty or foreign clipboard (no owner, an image, an unknown type) gives nothing, and nothing is
-// read from it beyond the check.
-std::optional<QString> ClipboardText(QClipboard::Mode mode);
 
 class LayoutScheduler;
 

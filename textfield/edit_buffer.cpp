@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/edit_buffer.h"
+#include "textfield/edit_buffer.h"
 
 #include <QTextBoundaryFinder>
 #include <QTextLayout>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/dlg/heap_trim.h"
+#include "textfield/heap_policy.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -13,6 +13,15 @@
 #endif
 
 namespace kdlg {
+
+void ReuseLargeAllocations() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_TOP_PAD, 64 << 20);
+#endif
+}
+
 namespace {
 
 std::atomic<int> g_trims{0};

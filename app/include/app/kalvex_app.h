@@ -2,7 +2,7 @@
 // The application object: one modal run of the main window, then the program ends.
 #pragma once
 
-#include "app/dlg/win_app.h"
+#include "dlg/win_app.h"
 
 class CKalvexApp : public kdlg::CWinApp {
   public:

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <span>
 
-namespace kalvex::res {
+// Labels and group boxes carry no id of their own.
+#define IDC_STATIC (-1)
+
+namespace kdlg {
 
 enum class ControlKind { Edit, Button, Label, GroupBox };
 
@@ -54,7 +57,4 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;
 };
 
-// The template with this id, or nullptr.
-const DialogTemplate* FindDialogTemplate(int id);
-
-}  // namespace kalvex::res
+}  // namespace kdlg
