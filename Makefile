@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build test run install uninstall package package-check bench fuzz \
-        test-sanitize screenshot format clean
+        test-sanitize screenshot format lint clean
 
 all: build
 
@@ -98,6 +98,11 @@ screenshot-scales: build
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+# The naming rule (clang-tidy), includes that climb out of their folder, and the formatting.
+lint: build
+	scripts/install-deps.sh lint
+	scripts/lint.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench|package]...   (default: build)
+# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench|package|lint]...   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +12,7 @@ build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libb
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool xclip openbox)
 bench_pkgs=(time)  # /usr/bin/time for peak memory
+lint_pkgs=(clang-tidy clang-format)
 package_pkgs=(dpkg-dev file lintian)  # CPack's dependency scan, and the package check
 
 wanted=()
@@ -22,6 +23,7 @@ for group in "$@"; do
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     screenshot) wanted+=("${screenshot_pkgs[@]}") ;;
     bench) wanted+=("${bench_pkgs[@]}") ;;
+    lint) wanted+=("${lint_pkgs[@]}") ;;
     package) wanted+=("${package_pkgs[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
