@@ -3,11 +3,15 @@
 
 #include "app/kalvex_dlg.h"
 
+namespace kalvex {
+
 bool CKalvexApp::InitInstance() {
-    kdlg::CWinApp::InitInstance();
+    dlg::CWinApp::InitInstance();
     CKalvexDlg dlg;
     m_pMainWnd = &dlg;
     dlg.DoModal();  // how it was closed makes no difference
     m_pMainWnd = nullptr;
     return false;  // no message loop: the program ends here
 }
+
+}  // namespace kalvex

@@ -16,6 +16,8 @@
 #include "res/dialog_templates.h"
 #include "res/resource.h"
 
+namespace kalvex {
+
 bool g_liveEncrypt = false;
 
 namespace {
@@ -59,8 +61,8 @@ void CopyTextToClipboard(const QString& text) {
 }
 
 CKalvexDlg::CKalvexDlg(QWidget* parent)
-    : kdlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG), parent),
-      m_hIcon(kdlg::LoadIcon(IDR_MAINFRAME)),
+    : dlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG), parent),
+      m_hIcon(dlg::LoadIcon(IDR_MAINFRAME)),
       m_credit(CreditText()) {}
 
 QString CKalvexDlg::CreditText() { return QStringLiteral("Kalvex制作\u3000Kalvex 项目 @Kalvex"); }
@@ -71,32 +73,32 @@ QString CKalvexDlg::AboutText() {
     return QStringLiteral("Zedra编码\u3000可视化版本 v1.0\u3000@Kalvex");
 }
 
-void CKalvexDlg::DoDataExchange(kdlg::CDataExchange* pDX) {
-    kdlg::CDialogEx::DoDataExchange(pDX);
-    kdlg::DDX_Text(pDX, IDC_ENC_PLAIN, m_encPlain);
-    kdlg::DDX_Text(pDX, IDC_ENC_KEY1, m_encKey1);
-    kdlg::DDX_Text(pDX, IDC_ENC_KEY2, m_encKey2);
-    kdlg::DDX_Text(pDX, IDC_ENC_CIPHER, m_encCipher);
-    kdlg::DDX_Text(pDX, IDC_ENC_COMBINED, m_encCombined);
-    kdlg::DDX_Text(pDX, IDC_CREDIT, m_credit);
-    kdlg::DDX_Text(pDX, IDC_DEC_KEY1, m_decKey1);
-    kdlg::DDX_Text(pDX, IDC_DEC_KEY2, m_decKey2);
-    kdlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_decCipher);
-    kdlg::DDX_Text(pDX, IDC_DEC_COMBINED, m_decCombined);
-    kdlg::DDX_Text(pDX, IDC_DEC_PLAIN, m_decPlain);
+void CKalvexDlg::DoDataExchange(dlg::CDataExchange* pDX) {
+    dlg::CDialogEx::DoDataExchange(pDX);
+    dlg::DDX_Text(pDX, IDC_ENC_PLAIN, m_encPlain);
+    dlg::DDX_Text(pDX, IDC_ENC_KEY1, m_encKey1);
+    dlg::DDX_Text(pDX, IDC_ENC_KEY2, m_encKey2);
+    dlg::DDX_Text(pDX, IDC_ENC_CIPHER, m_encCipher);
+    dlg::DDX_Text(pDX, IDC_ENC_COMBINED, m_encCombined);
+    dlg::DDX_Text(pDX, IDC_CREDIT, m_credit);
+    dlg::DDX_Text(pDX, IDC_DEC_KEY1, m_decKey1);
+    dlg::DDX_Text(pDX, IDC_DEC_KEY2, m_decKey2);
+    dlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_decCipher);
+    dlg::DDX_Text(pDX, IDC_DEC_COMBINED, m_decCombined);
+    dlg::DDX_Text(pDX, IDC_DEC_PLAIN, m_decPlain);
 }
 
 bool CKalvexDlg::OnInitDialog() {
-    kdlg::CDialogEx::OnInitDialog();
+    dlg::CDialogEx::OnInitDialog();
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;
 }
 
-std::span<const kdlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
-    using kdlg::MapEntry;
-    using kdlg::Notification;
-    static const kdlg::MessageMapEntry kMap[] = {
+std::span<const dlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
+    using dlg::MapEntry;
+    using dlg::Notification;
+    static const dlg::MessageMapEntry kMap[] = {
         MapEntry(Notification::Clicked, IDC_ENCRYPT, &CKalvexDlg::OnBnClickedEncrypt),
         MapEntry(Notification::Change, IDC_ENC_PLAIN, &CKalvexDlg::OnEnChangeEncPlain),
         MapEntry(Notification::Clicked, IDC_DECODE_ONE, &CKalvexDlg::OnBnClickedDecodeOne),
@@ -154,6 +156,8 @@ void CKalvexDlg::OnBnClickedDecodeTwo() {
 }
 
 void CKalvexDlg::OnEnSetfocusCredit() {
-    kdlg::ShowMessage({this, AboutCaption(), AboutText(), kdlg::MessageIcon::None});
+    dlg::ShowMessage({this, AboutCaption(), AboutText(), dlg::MessageIcon::None});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
+
+}  // namespace kalvex

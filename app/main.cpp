@@ -11,6 +11,8 @@
 #include "kalvex_version.h"
 #include "textfield/heap_policy.h"
 
+using kalvex::CKalvexApp;
+
 namespace {
 
 constexpr char kHelp[] =
@@ -89,7 +91,7 @@ std::optional<int> CheckCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    kdlg::ReuseLargeAllocations();
+    kalvex::textfield::ReuseLargeAllocations();
     if (const std::optional<int> status = CheckCommandLine(argc, argv)) {
         return *status;
     }
@@ -99,7 +101,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KALVEX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kalvex.Kalvex"));
     QApplication qtApp(argc, argv);
-    kdlg::InstallQtTranslation(qtApp, "zh_CN");  // message-box buttons in the window's language
+    kalvex::dlg::InstallQtTranslation(qtApp,
+                                      "zh_CN");  // message-box buttons in the window's language
     CKalvexApp theApp;
     kalvex::BuildKeyAlphabet();
     return theApp.Run();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kalvex {
+
 namespace {
 
 // Below this a whole conversion is as quick as finding what changed.
@@ -79,3 +81,5 @@ std::string_view Utf8Mirror::Update(const QString& text) {
     m_basicPlaneOnly = !HasSurrogate(Chars(text) + prefix, changed.size());
     return m_bytes;
 }
+
+}  // namespace kalvex

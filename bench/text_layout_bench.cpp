@@ -15,7 +15,7 @@
 
 namespace {
 
-using kdlg::TextLayoutEngine;
+using kalvex::textfield::TextLayoutEngine;
 
 QString Sample(int kind, qsizetype length) {
     switch (kind) {

@@ -34,6 +34,8 @@
 #include "textfield/heap_policy.h"
 #include "textfield/text_field.h"
 
+using kalvex::CKalvexDlg;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -184,8 +186,8 @@ QString MedianWorst(std::vector<double> ms) {
     return QStringLiteral("%1 / %2 ms").arg(ms[ms.size() / 2], 0, 'f', 1).arg(ms.back(), 0, 'f', 1);
 }
 
-kdlg::TextField* Field(CKalvexDlg& dlg, int id) {
-    return qobject_cast<kdlg::TextField*>(dlg.GetDlgItem(id));
+kalvex::textfield::TextField* Field(CKalvexDlg& dlg, int id) {
+    return qobject_cast<kalvex::textfield::TextField*>(dlg.GetDlgItem(id));
 }
 
 // Runs the event loop for `ms`: the window left alone, as when the user stops typing.
@@ -201,7 +203,7 @@ void Idle(int ms) {
 // Key presses in the middle of a text with no line break (the hard place: the paragraph around
 // the caret is as long as the text).
 void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text, int keys) {
-    kdlg::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
     DrainLongestPass();
     plain->setFocus();
@@ -237,11 +239,11 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text
 // Six pastes of 10 MiB into a field, each selected whole and deleted, as a user trying the
 // window out would; then the memory while the window sits idle after the last.
 void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double freshMib) {
-    kdlg::TextField* field = Field(dlg, id);
+    kalvex::textfield::TextField* field = Field(dlg, id);
     const QString text = Base64Blob(10 << 20);
     QGuiApplication::clipboard()->setText(text);
     field->setFocus();
-    const int trimsBefore = kdlg::HeapTrimCount();
+    const int trimsBefore = kalvex::textfield::HeapTrimCount();
     double peak = 0;
     for (int cycle = 0; cycle < 6; ++cycle) {
         field->paste();
@@ -257,16 +259,17 @@ void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double fresh
     Row("RSS after six paste / select all / delete cycles of 10 MiB in " + name +
             " (fresh: " + Mib(freshMib) + ")",
         Mib(afterCycles) + ", peak " + Mib(peak), "-", true);
-    const int trims = kdlg::HeapTrimCount() - trimsBefore;
+    const int trims = kalvex::textfield::HeapTrimCount() - trimsBefore;
     Row("RSS one second after clearing " + name + QStringLiteral(" (%1 trims)").arg(trims),
         Mib(afterIdle), "<= fresh + 64 MB", afterIdle <= freshMib + 61);
     if (trims == 0) {
         // The field did not ask for a trim: what one would have given.
-        kdlg::RequestHeapTrim();
+        kalvex::textfield::RequestHeapTrim();
         Idle(1000);
         const double trimmed = RssMib();
         Row("RSS one second after a trim requested on clearing " + name,
-            Mib(trimmed) + QStringLiteral(" (%1 trims)").arg(kdlg::HeapTrimCount() - trimsBefore),
+            Mib(trimmed) +
+                QStringLiteral(" (%1 trims)").arg(kalvex::textfield::HeapTrimCount() - trimsBefore),
             "<= fresh + 64 MB", trimmed <= freshMib + 61);
     }
     QGuiApplication::clipboard()->clear();
@@ -295,7 +298,7 @@ double MsSinceExec() {
 
 int main(int argc, char* argv[]) {
     const auto processStart = Clock::now();
-    kdlg::ReuseLargeAllocations();  // as the program's main() does
+    kalvex::textfield::ReuseLargeAllocations();  // as the program's main() does
     int maxMib = 16;
     qsizetype onlySize = 0;
     int keys = 50;
@@ -332,7 +335,7 @@ int main(int argc, char* argv[]) {
         PasteClearCycles(dlg, IDC_ENC_PLAIN, QStringLiteral("明文 (1004)"), freshMib);
     }
 
-    kdlg::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
     for (const qsizetype size : sizes) {
         if (size > (qsizetype(maxMib) << 20)) break;

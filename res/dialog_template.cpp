@@ -10,7 +10,7 @@
 namespace kalvex::res {
 namespace {
 
-using namespace kdlg;
+using namespace kalvex::dlg;
 
 using enum ControlKind;
 
@@ -59,7 +59,7 @@ constexpr DialogTemplate kMainDialog{
 
 }  // namespace
 
-const kdlg::DialogTemplate& FindDialogTemplate(int id) {
+const kalvex::dlg::DialogTemplate& FindDialogTemplate(int id) {
     if (id == IDD_MAIN_DIALOG) return kMainDialog;
     throw std::invalid_argument("no dialog template with id " + std::to_string(id));
 }

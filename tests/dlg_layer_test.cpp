@@ -18,9 +18,9 @@
 namespace {
 
 // Exchanges one integer field and counts what its handlers saw.
-class ProbeDialog : public kdlg::CDialogEx {
+class ProbeDialog : public kalvex::dlg::CDialogEx {
   public:
-    ProbeDialog() : kdlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG)) {}
+    ProbeDialog() : kalvex::dlg::CDialogEx(kalvex::res::FindDialogTemplate(IDD_MAIN_DIALOG)) {}
 
     std::int64_t m_key = 5;
     QString m_text;
@@ -32,15 +32,15 @@ class ProbeDialog : public kdlg::CDialogEx {
     void OnFocus() { ++m_focusIns; }
 
   protected:
-    void DoDataExchange(kdlg::CDataExchange* pDX) override {
-        kdlg::DDX_Text(pDX, IDC_DEC_KEY1, m_key);
+    void DoDataExchange(kalvex::dlg::CDataExchange* pDX) override {
+        kalvex::dlg::DDX_Text(pDX, IDC_DEC_KEY1, m_key);
         if (m_throw) throw std::bad_alloc();
-        kdlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_text);
+        kalvex::dlg::DDX_Text(pDX, IDC_DEC_CIPHER, m_text);
     }
-    std::span<const kdlg::MessageMapEntry> GetMessageMap() const override {
-        using kdlg::MapEntry;
-        using kdlg::Notification;
-        static const kdlg::MessageMapEntry kMap[] = {
+    std::span<const kalvex::dlg::MessageMapEntry> GetMessageMap() const override {
+        using kalvex::dlg::MapEntry;
+        using kalvex::dlg::Notification;
+        static const kalvex::dlg::MessageMapEntry kMap[] = {
             MapEntry(Notification::Change, IDC_DEC_KEY1, &ProbeDialog::OnChange),
             MapEntry(Notification::Change, IDC_DEC_CIPHER, &ProbeDialog::OnChange),
             MapEntry(Notification::SetFocus, IDC_DEC_KEY1, &ProbeDialog::OnFocus),
@@ -55,15 +55,15 @@ class DlgLayerTest : public QObject {
     Q_OBJECT
 
   private:
-    std::vector<kdlg::MessageRequest> messages_;
+    std::vector<kalvex::dlg::MessageRequest> messages_;
 
   private slots:
     void init() {
         messages_.clear();
-        kdlg::SetMessageResponder(
-            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
+        kalvex::dlg::SetMessageResponder(
+            [this](const kalvex::dlg::MessageRequest& r) { messages_.push_back(r); });
     }
-    void cleanup() { kdlg::SetMessageResponder(nullptr); }
+    void cleanup() { kalvex::dlg::SetMessageResponder(nullptr); }
 
     void parsesIntegerFields_data() {
         QTest::addColumn<QString>("text");
@@ -90,7 +90,7 @@ class DlgLayerTest : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, reads);
         QFETCH(qint64, value);
-        const auto parsed = kdlg::ParseIntegerField(text);
+        const auto parsed = kalvex::dlg::ParseIntegerField(text);
         QCOMPARE(parsed.has_value(), reads);
         if (reads) QCOMPARE(*parsed, value);
     }
@@ -108,9 +108,9 @@ class DlgLayerTest : public QObject {
         QCOMPARE(dlg.m_key, 5);               // last valid value kept
         QCOMPARE(dlg.m_text, "later field");  // the fields after it are still read
         QCOMPARE(messages_.size(), 1u);
-        QCOMPARE(messages_[0].text, kdlg::kIntegerPrompt);
+        QCOMPARE(messages_[0].text, kalvex::dlg::kIntegerPrompt);
         QCOMPARE(messages_[0].title, QCoreApplication::applicationName());
-        QCOMPARE(messages_[0].icon, kdlg::MessageIcon::Warning);
+        QCOMPARE(messages_[0].icon, kalvex::dlg::MessageIcon::Warning);
         QCOMPARE(messages_[0].owner, &dlg);
         auto* key = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_DEC_KEY1));
         QCOMPARE(QApplication::focusWidget(), key);
@@ -135,14 +135,14 @@ class DlgLayerTest : public QObject {
         dlg.SetDlgItemText(IDC_DEC_CIPHER, "unread");
         QVERIFY(!dlg.UpdateData(true));
         QCOMPARE(messages_.size(), 1u);
-        QCOMPARE(messages_[0].text, kdlg::kInternalErrorMessage);
-        QCOMPARE(messages_[0].icon, kdlg::MessageIcon::Warning);
+        QCOMPARE(messages_[0].text, kalvex::dlg::kInternalErrorMessage);
+        QCOMPARE(messages_[0].icon, kalvex::dlg::MessageIcon::Warning);
         QCOMPARE(dlg.m_text, "");
         QVERIFY(!dlg.InExchange());  // notifications flow again afterwards
     }
 
     void standardButtonsAreTranslated() {
-        QVERIFY(kdlg::InstallQtTranslation(*qApp, "zh_CN"));
+        QVERIFY(kalvex::dlg::InstallQtTranslation(*qApp, "zh_CN"));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), "确定");
     }
 };

@@ -8,7 +8,7 @@
 
 #include "textfield/edit_buffer.h"
 
-using kdlg::EditBuffer;
+using kalvex::textfield::EditBuffer;
 using Kind = EditBuffer::EditKind;
 
 namespace {

@@ -16,7 +16,9 @@
 #include "textfield/text_field.h"
 #include "textfield/text_field_accessible.h"
 
-using kdlg::TextField;
+using kalvex::CKalvexDlg;
+
+using kalvex::textfield::TextField;
 
 namespace {
 
@@ -271,7 +273,7 @@ void TextFieldAccessibleTest::paragraphsAndLines() {
 
     // Lines are the rows the field shows: walked with "after" from the start, they cover the
     // text row by row, as the layout has them, and "before" walks them back.
-    kdlg::TextLayoutEngine& layout = field_->layout();
+    kalvex::textfield::TextLayoutEngine& layout = field_->layout();
     QVERIFY(layout.RowStart(3) > 0);  // the field is narrow enough to wrap
     int offset = 0, rows = 0;
     QString joined;

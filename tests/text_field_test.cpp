@@ -16,7 +16,7 @@
 
 #include "textfield/text_field.h"
 
-using kdlg::TextField;
+using kalvex::textfield::TextField;
 
 namespace {
 
@@ -51,7 +51,7 @@ class TextFieldTest : public QObject {
         window_ = std::make_unique<QWidget>();
         field_ = new TextField(window_.get());
         reference_ = new QPlainTextEdit(window_.get());
-        reference_->setWordWrapMode(kdlg::TextLayoutEngine::kWrapMode);
+        reference_->setWordWrapMode(kalvex::textfield::TextLayoutEngine::kWrapMode);
         reference_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         reference_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         reference_->document()->setDocumentMargin(4);

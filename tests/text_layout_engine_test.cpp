@@ -12,7 +12,7 @@
 #include "sample_texts.h"
 #include "textfield/text_layout_engine.h"
 
-using kdlg::TextLayoutEngine;
+using kalvex::textfield::TextLayoutEngine;
 
 namespace {
 
@@ -413,7 +413,7 @@ void TextLayoutEngineTest::drawsSelectionAndPreedit() {
     palette.setColor(QPalette::Highlight, Qt::blue);
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
-    auto draw = [&](qsizetype selectionEnd, const kdlg::Preedit& preedit) {
+    auto draw = [&](qsizetype selectionEnd, const kalvex::textfield::Preedit& preedit) {
         QImage image(320, 200, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -432,7 +432,7 @@ void TextLayoutEngineTest::drawsSelectionAndPreedit() {
         QCOMPARE(plain.pixelColor(x, below), QColor(Qt::white));
     }
 
-    kdlg::Preedit preedit;
+    kalvex::textfield::Preedit preedit;
     preedit.position = engine.RowStart(2);
     preedit.text = QStringLiteral("ni hao");
     QTextCharFormat underline;

@@ -5,6 +5,8 @@
 
 #include "app/utf8_mirror.h"
 
+using kalvex::Utf8Mirror;
+
 namespace {
 
 // Long enough that edits take the partial path.

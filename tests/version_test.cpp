@@ -8,6 +8,8 @@
 #include "app/kalvex_dlg.h"
 #include "kalvex_version.h"
 
+using kalvex::CKalvexDlg;
+
 namespace {
 
 TEST(Version, AboutTextNamesTheProjectsMajorAndMinor) {

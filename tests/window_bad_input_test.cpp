@@ -49,7 +49,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
     void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
     int PromptCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.text == kdlg::kIntegerPrompt;
+        for (const auto& m : messages_) n += m.text == kalvex::dlg::kIntegerPrompt;
         return n;
     }
 
@@ -75,7 +75,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
     void tenMebibytePasteEncryptsAllOfIt() {
         const QString big = LargeText(10 << 20);
         QGuiApplication::clipboard()->setText(big);
-        auto* plain = qobject_cast<kdlg::TextField*>(Item(IDC_ENC_PLAIN));
+        auto* plain = qobject_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
         plain->setFocus();
         plain->paste();
 
@@ -197,7 +197,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
     }
     void promptDismissed() {
         QFETCH(bool, escape);
-        kdlg::SetMessageResponder(nullptr);
+        kalvex::dlg::SetMessageResponder(nullptr);
         Set(IDC_DEC_KEY1, "abc");
 
         int boxes = 0;
@@ -206,7 +206,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             ++boxes;
-            QCOMPARE(box->text(), QString::fromUtf8(kdlg::kIntegerPrompt));
+            QCOMPARE(box->text(), QString::fromUtf8(kalvex::dlg::kIntegerPrompt));
             if (escape) {
                 QTest::keyClick(box, Qt::Key_Escape);
             } else {

@@ -35,6 +35,8 @@
 #include "res/resource.h"
 #include "window_fixture.h"
 
+using kalvex::CKalvexDlg;
+
 namespace {
 
 constexpr int kEditable[] = {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_KEY1, IDC_DEC_KEY2,
@@ -503,8 +505,8 @@ class WindowSessionTest : public QObject, protected WindowFixture {
 
         // After a decode the plaintext shown is what the core makes of the fields.
         if (decoded) {
-            const auto k1 = kdlg::ParseIntegerField(after[IDC_DEC_KEY1]);
-            const auto k2 = kdlg::ParseIntegerField(after[IDC_DEC_KEY2]);
+            const auto k1 = kalvex::dlg::ParseIntegerField(after[IDC_DEC_KEY1]);
+            const auto k2 = kalvex::dlg::ParseIntegerField(after[IDC_DEC_KEY2]);
             if (!k1 || !k2) return Fail("a key field holds no number after a decode");
             const std::string cipher = Bytes(after[IDC_DEC_CIPHER]);
             if (after[IDC_DEC_PLAIN] != AsShown(kalvex::DecryptText(*k1, *k2, cipher)))
@@ -526,14 +528,14 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         const std::set<int> keyFieldsBad = [&] {
             std::set<int> bad;
             for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2})
-                if (!kdlg::ParseIntegerField(before.at(id))) bad.insert(id);
+                if (!kalvex::dlg::ParseIntegerField(before.at(id))) bad.insert(id);
             return bad;
         }();
         for (int id : kAllFields) {
             if (owned.count(id) || rec.typedInto.count(id)) continue;
             const bool keyField = id == IDC_DEC_KEY1 || id == IDC_DEC_KEY2;
             if (keyField && acted) {
-                const auto n = kdlg::ParseIntegerField(before.at(id));
+                const auto n = kalvex::dlg::ParseIntegerField(before.at(id));
                 const QString expected = QString::number(n ? *n : lastValidKey_[id]);
                 if (after[id] != expected)
                     return Fail(QStringLiteral("key field %1 shows \"%2\", not \"%3\"")
@@ -550,12 +552,13 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         if (acted) {
             for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
                 if (rec.typedInto.count(id)) continue;
-                if (const auto n = kdlg::ParseIntegerField(after[id])) lastValidKey_[id] = *n;
+                if (const auto n = kalvex::dlg::ParseIntegerField(after[id]))
+                    lastValidKey_[id] = *n;
             }
         }
 
         // The prompt: once for an action that met a bad key field, never otherwise.
-        const int prompts = Count(QString::fromUtf8(kdlg::kIntegerPrompt)) - promptsBefore;
+        const int prompts = Count(QString::fromUtf8(kalvex::dlg::kIntegerPrompt)) - promptsBefore;
         const bool keysTyped =
             rec.typedInto.count(IDC_DEC_KEY1) || rec.typedInto.count(IDC_DEC_KEY2);
         if (acted && !keyFieldsBad.empty() && prompts == 0)
@@ -593,7 +596,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             std::map<int, QString> before;
             for (int id : kAllFields) before[id] = Text(id);
             const int focusBefore = FocusId();
-            const int promptsBefore = Count(QString::fromUtf8(kdlg::kIntegerPrompt));
+            const int promptsBefore = Count(QString::fromUtf8(kalvex::dlg::kIntegerPrompt));
             const int aboutBefore = AboutCount();
             const QString clipboardBefore = QGuiApplication::clipboard()->text();
             StepRecord rec;

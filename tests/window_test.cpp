@@ -20,6 +20,9 @@
 #include "textfield/text_field.h"
 #include "window_fixture.h"
 
+using kalvex::CKalvexDlg;
+using kalvex::g_liveEncrypt;
+
 namespace {
 
 const QString kSentinel = QStringLiteral("clipboard before");
@@ -42,7 +45,7 @@ class WindowTest : public QObject, protected WindowFixture {
     void Paste(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
     int PromptCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.text == kdlg::kIntegerPrompt;
+        for (const auto& m : messages_) n += m.text == kalvex::dlg::kIntegerPrompt;
         return n;
     }
     int AboutCount() const {
@@ -74,20 +77,20 @@ class WindowTest : public QObject, protected WindowFixture {
             bool readOnly;
         };
         const Field fields[] = {
-            {IDC_ENC_COMBINED, "kdlg::TextField", "", true},
+            {IDC_ENC_COMBINED, "kalvex::textfield::TextField", "", true},
             {IDC_ENCRYPT, "QPushButton", "加密＆复制到剪贴板", false},
             {IDC_ENC_KEY1, "QLineEdit", "0", true},
             {IDC_ENC_KEY2, "QLineEdit", "0", true},
-            {IDC_ENC_PLAIN, "kdlg::TextField", "", false},
-            {IDC_ENC_CIPHER, "kdlg::TextField", "", true},
+            {IDC_ENC_PLAIN, "kalvex::textfield::TextField", "", false},
+            {IDC_ENC_CIPHER, "kalvex::textfield::TextField", "", true},
             {IDC_CREDIT, "QLineEdit", CKalvexDlg::CreditText(), true},
-            {IDC_DEC_COMBINED, "kdlg::TextField", "", false},
+            {IDC_DEC_COMBINED, "kalvex::textfield::TextField", "", false},
             {IDC_DEC_KEY1, "QLineEdit", "0", false},
             {IDC_DEC_KEY2, "QLineEdit", "0", false},
-            {IDC_DEC_CIPHER, "kdlg::TextField", "", false},
+            {IDC_DEC_CIPHER, "kalvex::textfield::TextField", "", false},
             {IDC_DECODE_ONE, "QPushButton", "解码【一】＆复制到剪贴板", false},
             {IDC_DECODE_TWO, "QPushButton", "解码【二】＆复制到剪贴板", false},
-            {IDC_DEC_PLAIN, "kdlg::TextField", "", true},
+            {IDC_DEC_PLAIN, "kalvex::textfield::TextField", "", true},
         };
         for (const Field& f : fields) {
             QWidget* w = Item(f.id);
@@ -95,7 +98,7 @@ class WindowTest : public QObject, protected WindowFixture {
             QCOMPARE(w->metaObject()->className(), f.type);
             QCOMPARE(Text(f.id), f.text);
             if (auto* line = qobject_cast<QLineEdit*>(w)) QCOMPARE(line->isReadOnly(), f.readOnly);
-            if (auto* field = qobject_cast<kdlg::TextField*>(w)) {
+            if (auto* field = qobject_cast<kalvex::textfield::TextField*>(w)) {
                 QCOMPARE(field->isReadOnly(), f.readOnly);
                 QCOMPARE(field->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
                 QCOMPARE(field->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -322,7 +325,9 @@ class WindowTest : public QObject, protected WindowFixture {
         Type(Item(IDC_ENC_PLAIN), plaintext);
         for (int id : {IDC_ENC_CIPHER, IDC_ENC_COMBINED}) {
             QWidget* field = Item(id);
-            QVERIFY(qobject_cast<kdlg::TextField*>(field)->layout().AllRowStarts().size() > 50);
+            QVERIFY(
+                qobject_cast<kalvex::textfield::TextField*>(field)->layout().AllRowStarts().size() >
+                50);
             field->setFocus(Qt::TabFocusReason);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
@@ -340,7 +345,7 @@ class WindowTest : public QObject, protected WindowFixture {
     }
 
     void longPlaintextKeepsCaretAndUndo() {
-        auto* plain = qobject_cast<kdlg::TextField*>(Item(IDC_ENC_PLAIN));
+        auto* plain = qobject_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
         plain->setFocus();
         Type(plain, QString(300, u'a'));
         plain->setCursorPosition(10);
@@ -404,10 +409,10 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(AboutCount(), 0);
         // A real box this time. When it closes, the desktop activates the dialog again, which
         // hands the focus back to the credit line.
-        kdlg::SetMessageResponder([this](const kdlg::MessageRequest& r) {
+        kalvex::dlg::SetMessageResponder([this](const kalvex::dlg::MessageRequest& r) {
             messages_.push_back(r);
             if (messages_.size() > 3) return;  // a box that comes back by itself: stop the loop
-            kdlg::ExecMessageBox(r, [] {});
+            kalvex::dlg::ExecMessageBox(r, [] {});
             r.owner->activateWindow();
         });
         QTest::keyClick(Item(IDC_DEC_PLAIN), Qt::Key_Tab);
@@ -415,9 +420,9 @@ class WindowTest : public QObject, protected WindowFixture {
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), Item(IDC_CREDIT));
         QCOMPARE(AboutCount(), 1);
-        const kdlg::MessageRequest& about = messages_.back();
+        const kalvex::dlg::MessageRequest& about = messages_.back();
         QCOMPARE(about.text, "Zedra编码\u3000可视化版本 v1.0\u3000@Kalvex");
-        QCOMPARE(about.icon, kdlg::MessageIcon::None);
+        QCOMPARE(about.icon, kalvex::dlg::MessageIcon::None);
         QCOMPARE(about.owner, dlg_.get());
 
         QTest::mouseClick(Item(IDC_DEC_KEY1), Qt::LeftButton);

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 std::optional<QString> ClipboardText(QClipboard::Mode mode) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -15,4 +15,4 @@ std::optional<QString> ClipboardText(QClipboard::Mode mode) {
     return data->text();
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -4,7 +4,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-namespace kdlg {
+namespace kalvex::textfield {
 namespace {
 
 // Characters looked at on each side of a position before a boundary is decided; the window
@@ -431,4 +431,4 @@ std::pair<qsizetype, qsizetype> EditBuffer::ParagraphAt(qsizetype position) cons
     return {start, end + BreakAt(m_text, end)};
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 bool FrameOverlay::eventFilter(QObject* watched, QEvent* event) {
     // The scroll area lays out and raises its scroll bars again on these.
@@ -31,4 +31,4 @@ void FrameOverlay::paintEvent(QPaintEvent*) {
     m_drawFrame(&painter);
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 // The field draws its frame itself, beneath its children, one logical pixel wide. At a scale
 // such as 1.25, 1.5 or 1.75 a field's edge can fall inside a device pixel: a line drawn there
@@ -35,4 +35,4 @@ class FrameOverlay : public QWidget {
     std::function<void(QPainter*)> m_drawFrame;
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -12,7 +12,7 @@
 #include <malloc.h>
 #endif
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 void ReuseLargeAllocations() {
 #if defined(__GLIBC__)
@@ -87,4 +87,4 @@ void TrimHeapNow() {
 
 int HeapTrimCount() { return g_trims.load(); }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -7,7 +7,7 @@
 #include "textfield/heap_policy.h"
 #include "textfield/text_field.h"
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 LayoutScheduler* LayoutScheduler::Instance() {
     static QPointer<LayoutScheduler> scheduler;
@@ -29,4 +29,4 @@ void LayoutScheduler::timerEvent(QTimerEvent*) {
     if (m_queue.isEmpty()) m_timer.stop();
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QObject>
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 class TextField;
 
@@ -29,4 +29,4 @@ class LayoutScheduler : public QObject {
     QBasicTimer m_timer;
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -27,7 +27,7 @@
 #include <limits>
 #include <optional>
 
-namespace kdlg {
+namespace kalvex::textfield {
 namespace {
 
 // The blank around the text, as a plain text edit keeps it.
@@ -722,4 +722,4 @@ QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -8,7 +8,7 @@
 
 #include "textfield/text_field.h"
 
-namespace kdlg {
+namespace kalvex::textfield {
 namespace {
 
 using Range = std::pair<qsizetype, qsizetype>;
@@ -357,4 +357,4 @@ void TextFieldAccessible::replaceText(int startOffset, int endOffset, const QStr
     field->insertText(text);
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

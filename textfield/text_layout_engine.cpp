@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-namespace kdlg {
+namespace kalvex::textfield {
 namespace {
 
 // Characters per chunk: a millisecond or so of shaping for most scripts, and one dropped row
@@ -767,4 +767,4 @@ QRectF TextLayoutEngine::CharacterRect(qsizetype firstRow, qsizetype position) {
                   d->rowHeight);
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -12,7 +12,10 @@
 #include "textfield/clipboard.h"
 #include "textfield/text_field.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
+
+using textfield::ClipboardText;
+using textfield::TextField;
 namespace {
 
 bool Has(const ControlTemplate& control, std::uint32_t style) {
@@ -170,4 +173,4 @@ void ConnectNotifications(QWidget* control, NotifyFn notify) {
     control->installEventFilter(new FocusNotifier(control, std::move(notify)));
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

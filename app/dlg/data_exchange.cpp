@@ -6,7 +6,7 @@
 
 #include "dlg/dialog.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
 namespace {
 
 constexpr qsizetype kIntegerFieldBytes = 63;
@@ -55,4 +55,4 @@ std::optional<std::int64_t> ParseIntegerField(const QString& text) {
     return value;
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -13,7 +13,7 @@
 
 #include "dlg/message_box.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
 namespace {
 
 Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
@@ -29,7 +29,7 @@ Qt::WindowFlags WindowFlagsFor(std::uint32_t style) {
 // Each label names the edit to its right on its row (the nearest edit whose height holds the
 // label's middle), so that a screen reader reads the label as the field's name.
 void SetLabelBuddies(const std::vector<std::pair<const ControlTemplate*, QWidget*>>& controls) {
-    using kdlg::ControlKind;
+    using kalvex::dlg::ControlKind;
     for (const auto& [label, labelWidget] : controls) {
         auto* qlabel = qobject_cast<QLabel*>(labelWidget);
         if (label->kind != ControlKind::Label || !qlabel) continue;
@@ -216,4 +216,4 @@ void CDialogEx::CenterOnPrimaryScreen() {
 
 QIcon LoadIcon(int resourceId) { return QIcon(QStringLiteral(":/icons/%1.png").arg(resourceId)); }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QStringView>
 
-namespace kdlg {
+namespace kalvex::dlg {
 namespace {
 
 int Scale(int value, int base, int divisor) {
@@ -45,4 +45,4 @@ QFont DialogFont(int pointSize) {
     return font;
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <utility>
 
-namespace kdlg {
+namespace kalvex::dlg {
 namespace {
 
 MessageResponder& Responder() {
@@ -38,4 +38,4 @@ void ExecMessageBox(const MessageRequest& request, const std::function<void()>& 
     box.exec();
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 int CWinApp::Run() {
     // The program ends when InitInstance returns; with a loop wanted, Qt's own loop would serve.
@@ -25,4 +25,4 @@ bool InstallQtTranslation(QCoreApplication& app, const char* locale) {
     return QCoreApplication::installTranslator(translator);
 }
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

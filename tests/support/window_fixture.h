@@ -14,15 +14,15 @@
 
 class WindowFixture {
   protected:
-    std::unique_ptr<CKalvexDlg> dlg_;
-    std::vector<kdlg::MessageRequest> messages_;  // every message box shown, in order
+    std::unique_ptr<kalvex::CKalvexDlg> dlg_;
+    std::vector<kalvex::dlg::MessageRequest> messages_;  // every message box shown, in order
 
     // From a test's init(): QVERIFY(OpenWindow()).
     bool OpenWindow() {
         messages_.clear();
-        kdlg::SetMessageResponder(
-            [this](const kdlg::MessageRequest& r) { messages_.push_back(r); });
-        dlg_ = std::make_unique<CKalvexDlg>();
+        kalvex::dlg::SetMessageResponder(
+            [this](const kalvex::dlg::MessageRequest& r) { messages_.push_back(r); });
+        dlg_ = std::make_unique<kalvex::CKalvexDlg>();
         dlg_->Create();
         dlg_->show();
         return QTest::qWaitForWindowActive(dlg_.get());
@@ -30,7 +30,7 @@ class WindowFixture {
     // From a test's cleanup().
     void CloseWindow() {
         dlg_.reset();
-        kdlg::SetMessageResponder(nullptr);
+        kalvex::dlg::SetMessageResponder(nullptr);
     }
 
     QWidget* Item(int id) const { return dlg_->GetDlgItem(id); }

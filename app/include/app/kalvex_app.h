@@ -4,7 +4,11 @@
 
 #include "dlg/win_app.h"
 
-class CKalvexApp : public kdlg::CWinApp {
+namespace kalvex {
+
+class CKalvexApp : public dlg::CWinApp {
   public:
     bool InitInstance() override;
 };
+
+}  // namespace kalvex

@@ -9,13 +9,15 @@
 #include "app/utf8_mirror.h"
 #include "dlg/dialog.h"
 
+namespace kalvex {
+
 // True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
 extern bool g_liveEncrypt;
 
 // Replaces the clipboard's content with the text, an empty text included.
 void CopyTextToClipboard(const QString& text);
 
-class CKalvexDlg : public kdlg::CDialogEx {
+class CKalvexDlg : public dlg::CDialogEx {
   public:
     explicit CKalvexDlg(QWidget* parent = nullptr);
 
@@ -43,10 +45,12 @@ class CKalvexDlg : public kdlg::CDialogEx {
     QString m_decPlain;
 
   protected:
-    void DoDataExchange(kdlg::CDataExchange* pDX) override;
+    void DoDataExchange(dlg::CDataExchange* pDX) override;
     bool OnInitDialog() override;
-    std::span<const kdlg::MessageMapEntry> GetMessageMap() const override;
+    std::span<const dlg::MessageMapEntry> GetMessageMap() const override;
 
   private:
     Utf8Mirror m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
 };
+
+}  // namespace kalvex

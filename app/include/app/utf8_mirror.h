@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kalvex {
+
 class Utf8Mirror {
   public:
     // The UTF-8 form of `text`, byte for byte what QString::toUtf8 gives; valid until the next
@@ -18,3 +20,5 @@ class Utf8Mirror {
     std::string m_bytes;
     bool m_basicPlaneOnly = false;  // m_text holds no surrogate, so a character is 1 to 3 bytes
 };
+
+}  // namespace kalvex

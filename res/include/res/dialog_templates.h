@@ -7,6 +7,6 @@
 namespace kalvex::res {
 
 // The template with this id; throws std::invalid_argument if the program has none.
-const kdlg::DialogTemplate& FindDialogTemplate(int id);
+const kalvex::dlg::DialogTemplate& FindDialogTemplate(int id);
 
 }  // namespace kalvex::res

@@ -9,7 +9,7 @@
 #include <deque>
 #include <utility>
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 class EditBuffer {
   public:
@@ -106,4 +106,4 @@ class EditBuffer {
     bool m_groupOpen = false;  // the last step may take the next typed character or deletion
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -4,7 +4,7 @@
 // away (otherwise that memory would stay with the process until it exits).
 #pragma once
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 // Texts of megabytes (a paste and its ciphertext, in several encodings) are allocated and freed
 // on every key press. Taken from the heap rather than from fresh memory mappings, and kept there
@@ -30,4 +30,4 @@ void TrimHeapNow();
 // How many trims have run in this process; for tests.
 int HeapTrimCount();
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

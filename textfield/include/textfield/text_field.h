@@ -13,7 +13,7 @@
 #include "textfield/edit_buffer.h"
 #include "textfield/text_layout_engine.h"
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 class LayoutScheduler;
 
@@ -135,4 +135,4 @@ class TextField : public QAbstractScrollArea {
     qsizetype m_pendingReveal = -1;  // a position to scroll to once the layout reaches it
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

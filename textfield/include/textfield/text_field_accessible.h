@@ -9,7 +9,7 @@
 
 #include "textfield/edit_buffer.h"
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 class TextField;
 
@@ -74,4 +74,4 @@ class TextFieldAccessible : public QAccessibleWidget,
                  int* startOffset, int* endOffset) const;
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

@@ -22,7 +22,7 @@
 
 class QPainter;
 
-namespace kdlg {
+namespace kalvex::textfield {
 
 // Text that is being composed by an input method, shown at `position` and not yet part of the
 // text.
@@ -121,4 +121,4 @@ class TextLayoutEngine {
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::textfield

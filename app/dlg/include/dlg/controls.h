@@ -11,7 +11,7 @@
 #include "dlg/dialog_template.h"
 #include "dlg/dialog_units.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 enum class Notification {
     Clicked,   // a button was pressed
@@ -33,4 +33,4 @@ void FocusAndSelectAll(QWidget* control);
 using NotifyFn = std::function<void(Notification)>;
 void ConnectNotifications(QWidget* control, NotifyFn notify);
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 class CDialogEx;
 
@@ -42,4 +42,4 @@ void DDX_Text(CDataExchange* pDX, int controlId, std::int64_t& value);
 // the first 63 bytes count. Empty, blank, non-numeric and out-of-range texts do not read.
 std::optional<std::int64_t> ParseIntegerField(const QString& text);
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

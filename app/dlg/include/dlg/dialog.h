@@ -13,7 +13,7 @@
 #include "dlg/data_exchange.h"
 #include "dlg/dialog_template.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 class CDialogEx;
 using Handler = void (CDialogEx::*)();
@@ -83,4 +83,4 @@ class CDialogEx : public QDialog {
 // The icon resource with this id.
 QIcon LoadIcon(int resourceId);
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

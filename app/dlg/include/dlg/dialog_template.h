@@ -9,7 +9,7 @@
 // Labels and group boxes carry no id of their own.
 #define IDC_STATIC (-1)
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 enum class ControlKind { Edit, Button, Label, GroupBox };
 
@@ -57,4 +57,4 @@ struct DialogTemplate {
     std::span<const ControlTemplate> controls;
 };
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

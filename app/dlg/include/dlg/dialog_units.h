@@ -7,7 +7,7 @@
 
 #include "dlg/dialog_template.h"
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 struct BaseUnits {
     int x = 0;  // average width of the Latin letters, in pixels
@@ -27,4 +27,4 @@ QSize ToPixels(int width, int height, BaseUnits units);
 // expected to exist here.
 QFont DialogFont(int pointSize);
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 enum class MessageIcon { None, Warning };
 
@@ -29,4 +29,4 @@ void SetMessageResponder(MessageResponder responder);
 // lets a responder reproduce a box's side effects, such as the focus returning to the owner.
 void ExecMessageBox(const MessageRequest& request, const std::function<void()>& whileOpen = {});
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg

@@ -5,7 +5,7 @@
 class QCoreApplication;
 class QWidget;
 
-namespace kdlg {
+namespace kalvex::dlg {
 
 class CWinApp {
   public:
@@ -27,4 +27,4 @@ class CWinApp {
 // Returns false if it is not installed; the buttons then stay in English.
 bool InstallQtTranslation(QCoreApplication& app, const char* locale);
 
-}  // namespace kdlg
+}  // namespace kalvex::dlg
