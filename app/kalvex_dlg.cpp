@@ -26,13 +26,13 @@ namespace {
 // them through a view, so a long text is converted once and never copied.
 class Bytes {
   public:
-    explicit Bytes(const QString& text) : utf8_(text.toUtf8()) {}
+    explicit Bytes(const QString& text) : m_utf8(text.toUtf8()) {}
     operator std::string_view() const {
-        return {utf8_.constData(), static_cast<std::size_t>(utf8_.size())};
+        return {m_utf8.constData(), static_cast<std::size_t>(m_utf8.size())};
     }
 
   private:
-    QByteArray utf8_;
+    QByteArray m_utf8;
 };
 
 // A byte string from the core becomes text up to its first zero byte; bytes that are not
@@ -99,11 +99,11 @@ std::span<const dlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
     using dlg::MapEntry;
     using dlg::Notification;
     static const dlg::MessageMapEntry kMap[] = {
-        MapEntry(Notification::Clicked, IDC_ENCRYPT, &CKalvexDlg::OnBnClickedEncrypt),
-        MapEntry(Notification::Change, IDC_ENC_PLAIN, &CKalvexDlg::OnEnChangeEncPlain),
-        MapEntry(Notification::Clicked, IDC_DECODE_ONE, &CKalvexDlg::OnBnClickedDecodeOne),
-        MapEntry(Notification::Clicked, IDC_DECODE_TWO, &CKalvexDlg::OnBnClickedDecodeTwo),
-        MapEntry(Notification::SetFocus, IDC_CREDIT, &CKalvexDlg::OnEnSetfocusCredit),
+        MapEntry(Notification::kClicked, IDC_ENCRYPT, &CKalvexDlg::OnBnClickedEncrypt),
+        MapEntry(Notification::kChange, IDC_ENC_PLAIN, &CKalvexDlg::OnEnChangeEncPlain),
+        MapEntry(Notification::kClicked, IDC_DECODE_ONE, &CKalvexDlg::OnBnClickedDecodeOne),
+        MapEntry(Notification::kClicked, IDC_DECODE_TWO, &CKalvexDlg::OnBnClickedDecodeTwo),
+        MapEntry(Notification::kSetFocus, IDC_CREDIT, &CKalvexDlg::OnEnSetfocusCredit),
     };
     return kMap;
 }
@@ -156,7 +156,7 @@ void CKalvexDlg::OnBnClickedDecodeTwo() {
 }
 
 void CKalvexDlg::OnEnSetfocusCredit() {
-    dlg::ShowMessage({this, AboutCaption(), AboutText(), dlg::MessageIcon::None});
+    dlg::ShowMessage({this, AboutCaption(), AboutText(), dlg::MessageIcon::kNone});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

@@ -31,21 +31,21 @@ std::string Printable(const std::string& s) {
 
 class Base64Fast : public testing::TestWithParam<SimdLevel> {
   protected:
-    SimdLevel level() const { return GetParam(); }
+    SimdLevel Level() const { return GetParam(); }
 
     // The whole-text decoder, the same text fed in random pieces, and the invalid-byte check
     // must all agree with the reference.
     void ExpectDecodesLikePlain(const std::string& text) {
         const std::string expected = Base64DecodePlain(text);
-        ASSERT_EQ(Base64DecodeAt(level(), text), expected) << "text: " << Printable(text);
+        ASSERT_EQ(Base64DecodeAt(Level(), text), expected) << "text: " << Printable(text);
 
         std::string out(Base64DecodeRoom(text.size()), '\0');
         Base64DecodeState state;
         std::size_t length = 0;
         for (std::size_t pos = 0; pos < text.size();) {
-            const std::size_t piece = std::min<std::size_t>(rng_() % 70, text.size() - pos);
+            const std::size_t piece = std::min<std::size_t>(m_rng() % 70, text.size() - pos);
             length = Base64DecodeContinue(state, std::string_view(text).substr(pos, piece),
-                                          out.data(), length, level());
+                                          out.data(), length, Level());
             pos += piece;
         }
         out.resize(length);
@@ -55,14 +55,14 @@ class Base64Fast : public testing::TestWithParam<SimdLevel> {
         for (const char c : text) {
             plainInvalid |= kBase64DecodeTable[static_cast<unsigned char>(c)] == B64_INVALID;
         }
-        ASSERT_EQ(HasInvalidBase64BytesAt(level(), text), plainInvalid) << Printable(text);
+        ASSERT_EQ(HasInvalidBase64BytesAt(Level(), text), plainInvalid) << Printable(text);
         ASSERT_EQ(state.sawInvalid, plainInvalid) << Printable(text);
     }
 
     std::string RandomBytes(std::size_t n) {
         std::string s(n, '\0');
         for (char& c : s) {
-            c = static_cast<char>(rng_());
+            c = static_cast<char>(m_rng());
         }
         return s;
     }
@@ -72,13 +72,13 @@ class Base64Fast : public testing::TestWithParam<SimdLevel> {
         static const std::string kSpecials = std::string("\n\r =\t-_.\x80\xff", 10) + '\0';
         std::string s(n, 'A');
         for (char& c : s) {
-            c = rng_() % 1000 < specialPerMille ? kSpecials[rng_() % kSpecials.size()]
-                                                : kBase64Alphabet[rng_() % 64];
+            c = m_rng() % 1000 < specialPerMille ? kSpecials[m_rng() % kSpecials.size()]
+                                                 : kBase64Alphabet[m_rng() % 64];
         }
         return s;
     }
 
-    std::mt19937 rng_{20261215};
+    std::mt19937 m_rng{20261215};
 };
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, Base64Fast, testing::ValuesIn(SupportedSimdLevels()),
@@ -95,14 +95,14 @@ TEST_P(Base64Fast, EncodesLikePlainAtEveryLengthAndInPieces) {
     for (const std::size_t n : lengths) {
         const std::string bytes = RandomBytes(n);
         const std::string expected = Base64EncodePlain(bytes);
-        ASSERT_EQ(Base64EncodeAt(level(), bytes), expected) << "length " << n;
+        ASSERT_EQ(Base64EncodeAt(Level(), bytes), expected) << "length " << n;
 
         // Pieces whose lengths are multiples of 3 join up to the whole text.
         std::string joined;
         for (std::size_t pos = 0; pos < n;) {
-            const std::size_t piece = std::min<std::size_t>(3 * (rng_() % 40), n - pos);
+            const std::size_t piece = std::min<std::size_t>(3 * (m_rng() % 40), n - pos);
             std::string part(Base64EncodedSize(piece), '\0');
-            Base64EncodeTo(std::string_view(bytes).substr(pos, piece), part.data(), level());
+            Base64EncodeTo(std::string_view(bytes).substr(pos, piece), part.data(), Level());
             joined += part;
             pos += piece;
         }
@@ -125,7 +125,7 @@ TEST_P(Base64Fast, DecodesRandomTextWithSpecialBytes) {
             ExpectDecodesLikePlain(RandomText(n, perMille));
         }
         for (int i = 0; i < 20; ++i) {
-            ExpectDecodesLikePlain(RandomText(1000 + rng_() % 5000, perMille));
+            ExpectDecodesLikePlain(RandomText(1000 + m_rng() % 5000, perMille));
         }
     }
 }

@@ -41,9 +41,9 @@ class ProbeDialog : public kalvex::dlg::CDialogEx {
         using kalvex::dlg::MapEntry;
         using kalvex::dlg::Notification;
         static const kalvex::dlg::MessageMapEntry kMap[] = {
-            MapEntry(Notification::Change, IDC_DEC_KEY1, &ProbeDialog::OnChange),
-            MapEntry(Notification::Change, IDC_DEC_CIPHER, &ProbeDialog::OnChange),
-            MapEntry(Notification::SetFocus, IDC_DEC_KEY1, &ProbeDialog::OnFocus),
+            MapEntry(Notification::kChange, IDC_DEC_KEY1, &ProbeDialog::OnChange),
+            MapEntry(Notification::kChange, IDC_DEC_CIPHER, &ProbeDialog::OnChange),
+            MapEntry(Notification::kSetFocus, IDC_DEC_KEY1, &ProbeDialog::OnFocus),
         };
         return kMap;
     }
@@ -55,13 +55,13 @@ class DlgLayerTest : public QObject {
     Q_OBJECT
 
   private:
-    std::vector<kalvex::dlg::MessageRequest> messages_;
+    std::vector<kalvex::dlg::MessageRequest> m_messages;
 
   private slots:
     void init() {
-        messages_.clear();
+        m_messages.clear();
         kalvex::dlg::SetMessageResponder(
-            [this](const kalvex::dlg::MessageRequest& r) { messages_.push_back(r); });
+            [this](const kalvex::dlg::MessageRequest& r) { m_messages.push_back(r); });
     }
     void cleanup() { kalvex::dlg::SetMessageResponder(nullptr); }
 
@@ -107,11 +107,11 @@ class DlgLayerTest : public QObject {
         QVERIFY(!dlg.UpdateData(true));
         QCOMPARE(dlg.m_key, 5);               // last valid value kept
         QCOMPARE(dlg.m_text, "later field");  // the fields after it are still read
-        QCOMPARE(messages_.size(), 1u);
-        QCOMPARE(messages_[0].text, kalvex::dlg::kIntegerPrompt);
-        QCOMPARE(messages_[0].title, QCoreApplication::applicationName());
-        QCOMPARE(messages_[0].icon, kalvex::dlg::MessageIcon::Warning);
-        QCOMPARE(messages_[0].owner, &dlg);
+        QCOMPARE(m_messages.size(), 1u);
+        QCOMPARE(m_messages[0].text, kalvex::dlg::kIntegerPrompt);
+        QCOMPARE(m_messages[0].title, QCoreApplication::applicationName());
+        QCOMPARE(m_messages[0].icon, kalvex::dlg::MessageIcon::kWarning);
+        QCOMPARE(m_messages[0].owner, &dlg);
         auto* key = qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_DEC_KEY1));
         QCOMPARE(QApplication::focusWidget(), key);
         QCOMPARE(key->selectedText(), "abc");
@@ -134,9 +134,9 @@ class DlgLayerTest : public QObject {
         dlg.m_throw = true;
         dlg.SetDlgItemText(IDC_DEC_CIPHER, "unread");
         QVERIFY(!dlg.UpdateData(true));
-        QCOMPARE(messages_.size(), 1u);
-        QCOMPARE(messages_[0].text, kalvex::dlg::kInternalErrorMessage);
-        QCOMPARE(messages_[0].icon, kalvex::dlg::MessageIcon::Warning);
+        QCOMPARE(m_messages.size(), 1u);
+        QCOMPARE(m_messages[0].text, kalvex::dlg::kInternalErrorMessage);
+        QCOMPARE(m_messages[0].icon, kalvex::dlg::MessageIcon::kWarning);
         QCOMPARE(dlg.m_text, "");
         QVERIFY(!dlg.InExchange());  // notifications flow again afterwards
     }

@@ -23,15 +23,15 @@ void Run(EditBuffer& buffer, const QStringList& script) {
             case 't':
                 for (qsizetype i = 0; i < arg.size(); ++i) {
                     const qsizetype n = arg.at(i).isHighSurrogate() ? 2 : 1;
-                    buffer.ReplaceSelection(arg.mid(i, n), Kind::Typing);
+                    buffer.ReplaceSelection(arg.mid(i, n), Kind::kTyping);
                     i += n - 1;
                 }
                 break;
             case 'T':
-                buffer.ReplaceSelection(arg, Kind::Typing);
+                buffer.ReplaceSelection(arg, Kind::kTyping);
                 break;
             case 'p':
-                buffer.ReplaceSelection(arg, Kind::Other);
+                buffer.ReplaceSelection(arg, Kind::kOther);
                 break;
             case 'b':
                 buffer.DeleteBackward();

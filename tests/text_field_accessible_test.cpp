@@ -110,7 +110,7 @@ class TextFieldAccessibleTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<TextField> field_;
+    std::unique_ptr<TextField> m_field;
 
   private slots:
     void initTestCase() {
@@ -120,13 +120,13 @@ class TextFieldAccessibleTest : public QObject {
         QAccessible::installUpdateHandler(RecordEvent);
     }
     void init() {
-        field_ = std::make_unique<TextField>();
-        field_->resize(300, 200);
-        field_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(field_.get()));
+        m_field = std::make_unique<TextField>();
+        m_field->resize(300, 200);
+        m_field->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_field.get()));
         g_events.clear();
     }
-    void cleanup() { field_.reset(); }
+    void cleanup() { m_field.reset(); }
 
     void namesRolesAndStatesInTheWindow();
     void textCursorAndSelectionRoundTrip();
@@ -179,29 +179,30 @@ void TextFieldAccessibleTest::namesRolesAndStatesInTheWindow() {
 }
 
 void TextFieldAccessibleTest::textCursorAndSelectionRoundTrip() {
-    field_->setText(kMixed);
-    QAccessibleTextInterface* text = TextOf(field_.get());
+    m_field->setText(kMixed);
+    QAccessibleTextInterface* text = TextOf(m_field.get());
     QVERIFY(text);
     QCOMPARE(text->characterCount(), kMixed.size());
     QCOMPARE(text->text(0, text->characterCount()), kMixed);
     QCOMPARE(text->text(4, 9), QStringLiteral("quick"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(field_.get())->text(QAccessible::Value), kMixed);
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_field.get())->text(QAccessible::Value),
+             kMixed);
 
     text->setCursorPosition(10);
-    QCOMPARE(field_->cursorPosition(), 10);
+    QCOMPARE(m_field->cursorPosition(), 10);
     QCOMPARE(text->cursorPosition(), 10);
     QCOMPARE(text->selectionCount(), 0);
 
     int start = -1, end = -1;
     text->setSelection(0, 4, 9);
-    QCOMPARE(field_->selectedText(), QStringLiteral("quick"));
+    QCOMPARE(m_field->selectedText(), QStringLiteral("quick"));
     QCOMPARE(text->selectionCount(), 1);
     text->selection(0, &start, &end);
     QCOMPARE(start, 4);
     QCOMPARE(end, 9);
     text->addSelection(16, 19);  // one selection only: it replaces the first
     QCOMPARE(text->selectionCount(), 1);
-    QCOMPARE(field_->selectedText(), QStringLiteral("fox"));
+    QCOMPARE(m_field->selectedText(), QStringLiteral("fox"));
     text->removeSelection(0);
     QCOMPARE(text->selectionCount(), 0);
     QCOMPARE(text->cursorPosition(), 19);
@@ -214,8 +215,8 @@ void TextFieldAccessibleTest::charsWordsAndSentencesAsQtReadsThem() {
     const QString longer = kMixed.repeated(12) + QStringLiteral("A ") + QString(3000, u'x') +
                            QStringLiteral(" word. ") + kMixed.repeated(4);
     for (const QString& sample : {kMixed, longer}) {
-        field_->setText(sample);
-        QAccessibleTextInterface* text = TextOf(field_.get());
+        m_field->setText(sample);
+        QAccessibleTextInterface* text = TextOf(m_field.get());
         QVERIFY(text);
         PlainText reference(sample);
         const int step = sample.size() > 2000 ? 7 : 1;
@@ -244,18 +245,18 @@ void TextFieldAccessibleTest::charsWordsAndSentencesAsQtReadsThem() {
         }
     }
     // -1 is the end, -2 the caret.
-    field_->setText(QStringLiteral("one two"));
-    QAccessibleTextInterface* text = TextOf(field_.get());
+    m_field->setText(QStringLiteral("one two"));
+    QAccessibleTextInterface* text = TextOf(m_field.get());
     QVERIFY(text);
     int s = 0, e = 0;
     QCOMPARE(text->textBeforeOffset(-1, QAccessible::WordBoundary, &s, &e), QStringLiteral("two"));
-    field_->setCursorPosition(1);
+    m_field->setCursorPosition(1);
     QCOMPARE(text->textAtOffset(-2, QAccessible::WordBoundary, &s, &e), QStringLiteral("one"));
 }
 
 void TextFieldAccessibleTest::paragraphsAndLines() {
-    field_->setText(kMixed);
-    QAccessibleTextInterface* text = TextOf(field_.get());
+    m_field->setText(kMixed);
+    QAccessibleTextInterface* text = TextOf(m_field.get());
     QVERIFY(text);
     int s = 0, e = 0;
     const qsizetype second = kMixed.indexOf(u'\n') + 1;
@@ -273,7 +274,7 @@ void TextFieldAccessibleTest::paragraphsAndLines() {
 
     // Lines are the rows the field shows: walked with "after" from the start, they cover the
     // text row by row, as the layout has them, and "before" walks them back.
-    kalvex::textfield::TextLayoutEngine& layout = field_->layout();
+    kalvex::textfield::TextLayoutEngine& layout = m_field->layoutEngine();
     QVERIFY(layout.RowStart(3) > 0);  // the field is narrow enough to wrap
     int offset = 0, rows = 0;
     QString joined;
@@ -296,15 +297,16 @@ void TextFieldAccessibleTest::paragraphsAndLines() {
 }
 
 void TextFieldAccessibleTest::geometry() {
-    field_->setText(QStringLiteral("abc def"));
-    QAccessibleTextInterface* text = TextOf(field_.get());
+    m_field->setText(QStringLiteral("abc def"));
+    QAccessibleTextInterface* text = TextOf(m_field.get());
     QVERIFY(text);
     const QRect second = text->characterRect(1);
     QVERIFY(second.isValid());
-    QCOMPARE(second.topLeft(), field_->viewport()->mapToGlobal(field_->characterRect(1).topLeft()));
+    QCOMPARE(second.topLeft(),
+             m_field->viewport()->mapToGlobal(m_field->characterRect(1).topLeft()));
     QCOMPARE(text->offsetAtPoint(second.center()),
-             field_->positionAt(field_->viewport()->mapFromGlobal(second.center())));
-    QVERIFY(text->offsetAtPoint(field_->mapToGlobal(QPoint(-50, -50))) == -1);
+             m_field->positionAt(m_field->viewport()->mapFromGlobal(second.center())));
+    QVERIFY(text->offsetAtPoint(m_field->mapToGlobal(QPoint(-50, -50))) == -1);
     int s = 0, e = 0;
     QVERIFY(text->attributes(2, &s, &e).contains(QStringLiteral("font-family")));
     QCOMPARE(s, 0);
@@ -312,34 +314,34 @@ void TextFieldAccessibleTest::geometry() {
 }
 
 void TextFieldAccessibleTest::editableInterfaceEditsThroughTheField() {
-    field_->setText(QStringLiteral("hello world"));
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field_.get());
+    m_field->setText(QStringLiteral("hello world"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(m_field.get());
     QVERIFY(iface);
     QAccessibleEditableTextInterface* edit = iface->editableTextInterface();
     QVERIFY(edit);
     edit->insertText(5, QStringLiteral(",\u00A0dear"));
-    QCOMPARE(field_->text(), QStringLiteral("hello,\u00A0dear world"));
+    QCOMPARE(m_field->text(), QStringLiteral("hello,\u00A0dear world"));
     edit->deleteText(0, 7);
-    QCOMPARE(field_->text(), QStringLiteral("dear world"));
+    QCOMPARE(m_field->text(), QStringLiteral("dear world"));
     edit->replaceText(5, 10, QStringLiteral("\U0001F30D"));
-    QCOMPARE(field_->text(), QStringLiteral("dear \U0001F30D"));
-    field_->undo();
-    field_->undo();
-    field_->undo();
-    QCOMPARE(field_->text(), QStringLiteral("hello world"));
+    QCOMPARE(m_field->text(), QStringLiteral("dear \U0001F30D"));
+    m_field->undo();
+    m_field->undo();
+    m_field->undo();
+    QCOMPARE(m_field->text(), QStringLiteral("hello world"));
 
     // Read-only: no editable interface, and the text interface still reads.
-    field_->setReadOnly(true);
+    m_field->setReadOnly(true);
     QVERIFY(!iface->editableTextInterface());
     QVERIFY(iface->state().readOnly);
     QCOMPARE(iface->textInterface()->characterCount(), 11);
 }
 
 void TextFieldAccessibleTest::eventsOnEditsCaretAndSelection() {
-    field_->setText(QStringLiteral("abc"));
-    field_->setFocus();
-    QTRY_VERIFY(field_->hasFocus());
-    field_->setCursorPosition(3);
+    m_field->setText(QStringLiteral("abc"));
+    m_field->setFocus();
+    QTRY_VERIFY(m_field->hasFocus());
+    m_field->setCursorPosition(3);
     g_events.clear();
 
     const auto find = [](QAccessible::Event type) -> const Event* {
@@ -348,23 +350,23 @@ void TextFieldAccessibleTest::eventsOnEditsCaretAndSelection() {
         return nullptr;
     };
 
-    QTest::keyClick(field_.get(), Qt::Key_D);
+    QTest::keyClick(m_field.get(), Qt::Key_D);
     const Event* inserted = find(QAccessible::TextInserted);
     QVERIFY(inserted);
-    QCOMPARE(inserted->object, field_.get());
+    QCOMPARE(inserted->object, m_field.get());
     QCOMPARE(inserted->position, 3);
     QCOMPARE(inserted->inserted, QStringLiteral("d"));
 
     g_events.clear();
-    QTest::keyClick(field_.get(), Qt::Key_Backspace);
+    QTest::keyClick(m_field.get(), Qt::Key_Backspace);
     const Event* removed = find(QAccessible::TextRemoved);
     QVERIFY(removed);
     QCOMPARE(removed->position, 3);
     QCOMPARE(removed->removed, QStringLiteral("d"));
 
     g_events.clear();
-    field_->setSelection(0, 3);
-    field_->insertText(QStringLiteral("xy"));
+    m_field->setSelection(0, 3);
+    m_field->insertText(QStringLiteral("xy"));
     const Event* updated = find(QAccessible::TextUpdated);
     const Event* replacedParts = find(QAccessible::TextRemoved);
     QVERIFY(updated || replacedParts);
@@ -374,19 +376,19 @@ void TextFieldAccessibleTest::eventsOnEditsCaretAndSelection() {
     }
 
     g_events.clear();
-    field_->undo();
+    m_field->undo();
     const Event* undone = find(QAccessible::TextUpdated);
     QVERIFY(undone || find(QAccessible::TextInserted));
-    QCOMPARE(field_->text(), QStringLiteral("abc"));
+    QCOMPARE(m_field->text(), QStringLiteral("abc"));
 
     g_events.clear();
-    QTest::keyClick(field_.get(), Qt::Key_Home);
+    QTest::keyClick(m_field.get(), Qt::Key_Home);
     const Event* caret = find(QAccessible::TextCaretMoved);
     QVERIFY(caret);
     QCOMPARE(caret->position, 0);
 
     g_events.clear();
-    QTest::keyClick(field_.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(m_field.get(), Qt::Key_Right, Qt::ShiftModifier);
     const Event* selection = find(QAccessible::TextSelectionChanged);
     QVERIFY(selection);
     QCOMPARE(selection->selectionStart, 0);

@@ -43,58 +43,59 @@ class TextFieldTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QWidget> window_;
-    TextField* field_ = nullptr;
-    QPlainTextEdit* reference_ = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    TextField* m_field = nullptr;
+    QPlainTextEdit* m_reference = nullptr;
 
     void Show(const QString& text, bool readOnly = false) {
-        window_ = std::make_unique<QWidget>();
-        field_ = new TextField(window_.get());
-        reference_ = new QPlainTextEdit(window_.get());
-        reference_->setWordWrapMode(kalvex::textfield::TextLayoutEngine::kWrapMode);
-        reference_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        reference_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        reference_->document()->setDocumentMargin(4);
-        for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
-                                       static_cast<QAbstractScrollArea*>(reference_)}) {
+        m_window = std::make_unique<QWidget>();
+        m_field = new TextField(m_window.get());
+        m_reference = new QPlainTextEdit(m_window.get());
+        m_reference->setWordWrapMode(kalvex::textfield::TextLayoutEngine::kWrapMode);
+        m_reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_reference->document()->setDocumentMargin(4);
+        for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
+                                       static_cast<QAbstractScrollArea*>(m_reference)}) {
             w->resize(300, 120);
         }
-        reference_->move(0, 130);
-        field_->setText(text);
-        reference_->setPlainText(text);
-        field_->setReadOnly(readOnly);
-        reference_->setReadOnly(readOnly);
+        m_reference->move(0, 130);
+        m_field->setText(text);
+        m_reference->setPlainText(text);
+        m_field->setReadOnly(readOnly);
+        m_reference->setReadOnly(readOnly);
         if (readOnly) {
-            reference_->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                Qt::TextSelectableByKeyboard);
+            m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                 Qt::TextSelectableByKeyboard);
         }
-        window_->resize(320, 260);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        m_window->resize(320, 260);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
     void Press(const Key& k) {
-        QTest::keyClick(field_, k.key, k.modifiers);
-        QTest::keyClick(reference_, k.key, k.modifiers);
+        QTest::keyClick(m_field, k.key, k.modifiers);
+        QTest::keyClick(m_reference, k.key, k.modifiers);
     }
 
     void CompareCarets(const QString& step) {
-        const QTextCursor c = reference_->textCursor();
+        const QTextCursor c = m_reference->textCursor();
         const QString what = QStringLiteral("%1: field %2/%3, plain text edit %4/%5")
                                  .arg(step)
-                                 .arg(field_->cursorPosition())
-                                 .arg(field_->anchorPosition())
+                                 .arg(m_field->cursorPosition())
+                                 .arg(m_field->anchorPosition())
                                  .arg(c.position())
                                  .arg(c.anchor());
-        QVERIFY2(field_->cursorPosition() == c.position() && field_->anchorPosition() == c.anchor(),
-                 qPrintable(what));
+        QVERIFY2(
+            m_field->cursorPosition() == c.position() && m_field->anchorPosition() == c.anchor(),
+            qPrintable(what));
     }
 
   private slots:
     void cleanup() {
-        window_.reset();
-        field_ = nullptr;
-        reference_ = nullptr;
+        m_window.reset();
+        m_field = nullptr;
+        m_reference = nullptr;
     }
 
     // The rows wrap where the plain text edit wraps them: a caret moved down row by row
@@ -164,20 +165,20 @@ class TextFieldTest : public QObject {
             Show(text);
             QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
             for (qsizetype p = 0; p >= 0; p = clusters.toNextBoundary()) {
-                field_->setCursorPosition(p);
-                QTextCursor c = reference_->textCursor();
+                m_field->setCursorPosition(p);
+                QTextCursor c = m_reference->textCursor();
                 c.setPosition(int(p));
-                reference_->setTextCursor(c);
-                const int mine = field_->cursorRect().x();
-                const int theirs = reference_->cursorRect().x();
+                m_reference->setTextCursor(c);
+                const int mine = m_field->cursorRect().x();
+                const int theirs = m_reference->cursorRect().x();
                 // The row: rows with emoji are taller there, so rows are counted, not measured.
-                const QTextBlock block = reference_->document()->findBlock(int(p));
+                const QTextBlock block = m_reference->document()->findBlock(int(p));
                 int theirRow =
                     block.layout()->lineForTextPosition(int(p) - block.position()).lineNumber();
                 for (QTextBlock b = block.previous(); b.isValid(); b = b.previous()) {
                     theirRow += b.layout()->lineCount();
                 }
-                const qsizetype myRow = field_->layout().RowOf(p);
+                const qsizetype myRow = m_field->layoutEngine().RowOf(p);
                 QVERIFY2(qAbs(mine - theirs) <= 1 && myRow == theirRow,
                          qPrintable(QStringLiteral("position %1: field x %2 row %3, plain text "
                                                    "edit x %4 row %5")
@@ -222,20 +223,20 @@ class TextFieldTest : public QObject {
                 return p > 0 && p < text.size() && kind(p - 1) != kind(p);
             };
             Show(text);
-            field_->setFocus();
+            m_field->setFocus();
             for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
                 const bool right = key == Qt::Key_Right;
                 // Start at the visual edge the key moves away from.
                 const bool rtl = text.isRightToLeft();
-                QTest::keyClick(field_, right != rtl ? Qt::Key_Home : Qt::Key_End);
-                QSet<qsizetype> seen{field_->cursorPosition()};
-                int x = field_->cursorRect().x();
+                QTest::keyClick(m_field, right != rtl ? Qt::Key_Home : Qt::Key_End);
+                QSet<qsizetype> seen{m_field->cursorPosition()};
+                int x = m_field->cursorRect().x();
                 for (int i = 0; i < text.size(); ++i) {
-                    const qsizetype before = field_->cursorPosition();
-                    QTest::keyClick(field_, key);
-                    const qsizetype now = field_->cursorPosition();
+                    const qsizetype before = m_field->cursorPosition();
+                    QTest::keyClick(m_field, key);
+                    const qsizetype now = m_field->cursorPosition();
                     if (now == before) break;
-                    const int nowX = field_->cursorRect().x();
+                    const int nowX = m_field->cursorRect().x();
                     QVERIFY2((right ? nowX > x : nowX < x) || runEdge(now) || runEdge(before),
                              qPrintable(QStringLiteral("%1 press %2: %3 at x %4 -> %5 at x %6")
                                             .arg(right ? "right" : "left")
@@ -263,14 +264,14 @@ class TextFieldTest : public QObject {
         const QPoint points[] = {{6, 8},   {60, 12}, {150, 30}, {20, 50},
                                  {280, 8}, {90, 60}, {5, 100},  {200, 100}};
         for (const QPoint p : points) {
-            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
-                                           static_cast<QAbstractScrollArea*>(reference_)}) {
+            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
+                                           static_cast<QAbstractScrollArea*>(m_reference)}) {
                 QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, p);
             }
             CompareCarets(QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()));
         }
-        for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
-                                       static_cast<QAbstractScrollArea*>(reference_)}) {
+        for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
+                                       static_cast<QAbstractScrollArea*>(m_reference)}) {
             QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, QPoint(60, 12));
         }
         CompareCarets("double click");
@@ -280,11 +281,11 @@ class TextFieldTest : public QObject {
             QStringLiteral("ab/cdefghijklmnopqrstuvwxyz0123456789+ABCDEFGHIJ/KLMNOPQRSTUVWXYZ"
                            "abcd/efghijklmn opqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"
                            "ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVW"));
-        const int rowHeight = field_->layout().RowHeight();
+        const int rowHeight = m_field->layoutEngine().RowHeight();
         for (int row = 0; row < 5; ++row) {
             const QPoint p(296, 4 + row * rowHeight + rowHeight / 2);
-            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
-                                           static_cast<QAbstractScrollArea*>(reference_)}) {
+            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
+                                           static_cast<QAbstractScrollArea*>(m_reference)}) {
                 QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, p);
             }
             CompareCarets(QStringLiteral("click past the end of row %1").arg(row));
@@ -293,20 +294,20 @@ class TextFieldTest : public QObject {
 
     void tripleClickSelectsTheParagraph() {
         Show(QStringLiteral("first words\nsecond paragraph here\nthird"));
-        const QPoint at(30, 4 + field_->layout().RowHeight() * 3 / 2);
-        QTest::mouseDClick(field_->viewport(), Qt::LeftButton, {}, at);
-        QTest::mousePress(field_->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(field_->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(field_->selectedText(), QStringLiteral("second paragraph here\n"));
+        const QPoint at(30, 4 + m_field->layoutEngine().RowHeight() * 3 / 2);
+        QTest::mouseDClick(m_field->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(m_field->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(m_field->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(m_field->selectedText(), QStringLiteral("second paragraph here\n"));
     }
 
     void dragPastTheBottomEdgeScrolls() {
         QString text;
         for (int i = 0; i < 60; ++i) text += QStringLiteral("row %1\n").arg(i);
         Show(text);
-        QScrollBar* bar = field_->verticalScrollBar();
+        QScrollBar* bar = m_field->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
-        QWidget* vp = field_->viewport();
+        QWidget* vp = m_field->viewport();
         QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(1, 10));
         QMouseEvent move(QEvent::MouseMove, QPointF(10, vp->height() + 20),
                          vp->mapToGlobal(QPointF(10, vp->height() + 20)), Qt::NoButton,
@@ -314,79 +315,79 @@ class TextFieldTest : public QObject {
         QApplication::sendEvent(vp, &move);
         QTRY_VERIFY(bar->value() >= 3);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, vp->height() + 20));
-        QVERIFY(field_->hasSelectedText());
-        QCOMPARE(field_->anchorPosition(), 0);
+        QVERIFY(m_field->hasSelectedText());
+        QCOMPARE(m_field->anchorPosition(), 0);
     }
 
     void wheelScrolls() {
         QString text;
         for (int i = 0; i < 60; ++i) text += QStringLiteral("row %1\n").arg(i);
         Show(text);
-        QWheelEvent wheel(QPointF(20, 20), field_->viewport()->mapToGlobal(QPointF(20, 20)),
+        QWheelEvent wheel(QPointF(20, 20), m_field->viewport()->mapToGlobal(QPointF(20, 20)),
                           QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(field_->viewport(), &wheel);
-        QVERIFY(field_->verticalScrollBar()->value() > 0);
+        QApplication::sendEvent(m_field->viewport(), &wheel);
+        QVERIFY(m_field->verticalScrollBar()->value() > 0);
     }
 
     // Typing merges into one undo step until the caret moves, as in the plain text edit.
     void typingUndoesTogether() {
         Show(QString());
-        field_->setFocus();
-        QTest::keyClicks(field_, "abc");
-        QTest::keyClick(field_, Qt::Key_Left);
-        QTest::keyClicks(field_, "XY");
-        QCOMPARE(field_->text(), "abXYc");
-        field_->undo();
-        QCOMPARE(field_->text(), "abc");
-        field_->undo();
-        QCOMPARE(field_->text(), "");
-        field_->redo();
-        QCOMPARE(field_->text(), "abc");
+        m_field->setFocus();
+        QTest::keyClicks(m_field, "abc");
+        QTest::keyClick(m_field, Qt::Key_Left);
+        QTest::keyClicks(m_field, "XY");
+        QCOMPARE(m_field->text(), "abXYc");
+        m_field->undo();
+        QCOMPARE(m_field->text(), "abc");
+        m_field->undo();
+        QCOMPARE(m_field->text(), "");
+        m_field->redo();
+        QCOMPARE(m_field->text(), "abc");
     }
 
     // Composing text shows at the caret without entering the text; the candidate window is told
     // where the caret is and what surrounds it; the commit is one edit.
     void inputMethodComposesAtTheCaret() {
         Show(QStringLiteral("ab\ncd"));
-        field_->setFocus();
-        field_->setCursorPosition(4);
+        m_field->setFocus();
+        m_field->setCursorPosition(4);
         QList<QInputMethodEvent::Attribute> attributes{
             {QInputMethodEvent::Cursor, 2, 1, QVariant()}};
         QInputMethodEvent compose(QStringLiteral("zh"), attributes);
-        QApplication::sendEvent(field_, &compose);
-        QCOMPARE(field_->text(), "ab\ncd");
-        QCOMPARE(field_->preeditText(), "zh");
+        QApplication::sendEvent(m_field, &compose);
+        QCOMPARE(m_field->text(), "ab\ncd");
+        QCOMPARE(m_field->preeditText(), "zh");
 
-        const QRect caret = field_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect caret = m_field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QVERIFY(caret.isValid());
-        QVERIFY(caret.top() >= field_->layout().RowHeight());  // on the second row
-        QCOMPARE(field_->inputMethodQuery(Qt::ImSurroundingText).toString(), "ab\ncd");
-        QCOMPARE(field_->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
-        QVERIFY(field_->inputMethodQuery(Qt::ImEnabled).toBool());
+        QVERIFY(caret.top() >= m_field->layoutEngine().RowHeight());  // on the second row
+        QCOMPARE(m_field->inputMethodQuery(Qt::ImSurroundingText).toString(), "ab\ncd");
+        QCOMPARE(m_field->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+        QVERIFY(m_field->inputMethodQuery(Qt::ImEnabled).toBool());
 
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("中"));
-        QApplication::sendEvent(field_, &commit);
-        QCOMPARE(field_->text(), "ab\nc中d");
-        QCOMPARE(field_->preeditText(), "");
-        QCOMPARE(field_->cursorPosition(), 5);
-        field_->undo();
-        QCOMPARE(field_->text(), "ab\ncd");
+        QApplication::sendEvent(m_field, &commit);
+        QCOMPARE(m_field->text(), "ab\nc中d");
+        QCOMPARE(m_field->preeditText(), "");
+        QCOMPARE(m_field->cursorPosition(), 5);
+        m_field->undo();
+        QCOMPARE(m_field->text(), "ab\ncd");
     }
 
     void readOnlyFieldTakesNoInput() {
         Show(QStringLiteral("fixed"), true);
-        field_->setFocus();
-        QVERIFY(!field_->inputMethodQuery(Qt::ImEnabled).toBool());
-        QTest::keyClicks(field_, "xyz");
-        QTest::keyClick(field_, Qt::Key_Return);
-        QTest::keyClick(field_, Qt::Key_Backspace);
+        m_field->setFocus();
+        QVERIFY(!m_field->inputMethodQuery(Qt::ImEnabled).toBool());
+        QTest::keyClicks(m_field, "xyz");
+        QTest::keyClick(m_field, Qt::Key_Return);
+        QTest::keyClick(m_field, Qt::Key_Backspace);
         QGuiApplication::clipboard()->setText("pasted");
-        field_->paste();
-        QCOMPARE(field_->text(), "fixed");
-        QTest::keyClick(field_, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(field_->selectedText(), "fixed");
+        m_field->paste();
+        QCOMPARE(m_field->text(), "fixed");
+        QTest::keyClick(m_field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_field->selectedText(), "fixed");
     }
 
     // The text is kept exactly: nothing is folded or replaced on the way in or out.
@@ -394,28 +395,28 @@ class TextFieldTest : public QObject {
         const QString odd = QStringLiteral("a\u00a0b\u2028c\u2029d\re\r\nf\u200dg\ufeffh\tI");
         Show(QString());
         QGuiApplication::clipboard()->setText(odd);
-        field_->setFocus();
-        QTest::keyClick(field_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(field_->text(), odd);
-        field_->selectAll();
-        field_->copy();
+        m_field->setFocus();
+        QTest::keyClick(m_field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_field->text(), odd);
+        m_field->selectAll();
+        m_field->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), odd);
     }
 
     // Nothing on the clipboard, or no text there: a paste changes nothing.
     void pasteWithoutTextKeepsTheField() {
         Show(QStringLiteral("kept"));
-        field_->setFocus();
-        field_->selectAll();
+        m_field->setFocus();
+        m_field->selectAll();
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(field_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(field_->text(), "kept");
+        QTest::keyClick(m_field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_field->text(), "kept");
         auto* image = new QMimeData;
         image->setData("image/png", QByteArray("\x89PNG", 4));
         QGuiApplication::clipboard()->setMimeData(image);
-        field_->paste();
-        QTest::keyClick(field_, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(field_->text(), "kept");
+        m_field->paste();
+        QTest::keyClick(m_field, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(m_field->text(), "kept");
     }
 };
 

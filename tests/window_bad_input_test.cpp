@@ -45,11 +45,11 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
   private:
-    void Set(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
+    void Set(int id, const QString& text) { m_dlg->SetDlgItemText(id, text); }
     void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
     int PromptCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.text == kalvex::dlg::kIntegerPrompt;
+        for (const auto& m : m_messages) n += m.text == kalvex::dlg::kIntegerPrompt;
         return n;
     }
 
@@ -60,7 +60,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
         Set(IDC_DEC_CIPHER, "GQghAx4=");
         Click(IDC_DECODE_ONE);
         QCOMPARE(Text(IDC_DEC_PLAIN), "hello");
-        messages_.clear();
+        m_messages.clear();
     }
 
   private slots:
@@ -161,7 +161,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
              {IDC_ENC_PLAIN, IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER, IDC_DEC_COMBINED}) {
             Set(id, QString());
         }
-        messages_.clear();
+        m_messages.clear();
         for (const int button : {IDC_ENCRYPT, IDC_DECODE_ONE, IDC_DECODE_TWO}) {
             Click(button);
         }
@@ -218,7 +218,7 @@ class WindowBadInputTest : public QObject, protected WindowFixture {
         timer.stop();
 
         QCOMPARE(boxes, 1);  // the first letter's write-back mended the field
-        QVERIFY(dlg_->isVisible());
+        QVERIFY(m_dlg->isVisible());
         QCOMPARE(Text(IDC_ENC_PLAIN), "hi");
         const kalvex::CombinedLine line = kalvex::ParseCombinedLine(Bytes(Text(IDC_ENC_COMBINED)));
         QCOMPARE(kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext), "hi");

@@ -22,8 +22,8 @@
 
 namespace {
 
-enum class Way { CtrlV, ShiftInsert, MiddleClick, ContextMenu };
-enum class Offer { Nothing, ImageOnly, UnknownType, Text };
+enum class Way { kCtrlV, kShiftInsert, kMiddleClick, kContextMenu };
+enum class Offer { kNothing, kImageOnly, kUnknownType, kText };
 
 const char* const kWayNames[] = {"Ctrl+V", "Shift+Insert", "middle click", "context menu"};
 const char* const kOfferNames[] = {"nobody owns it", "image only", "unknown type", "text"};
@@ -32,10 +32,10 @@ const char* const kOfferNames[] = {"nobody owns it", "image only", "unknown type
 void Offering(Offer offer, QClipboard::Mode mode, const QString& text) {
     QClipboard* cb = QGuiApplication::clipboard();
     switch (offer) {
-        case Offer::Nothing:
+        case Offer::kNothing:
             cb->clear(mode);
             break;
-        case Offer::ImageOnly: {
+        case Offer::kImageOnly: {
             QImage image(16, 16, QImage::Format_ARGB32);
             image.fill(Qt::blue);
             auto* data = new QMimeData;
@@ -43,13 +43,13 @@ void Offering(Offer offer, QClipboard::Mode mode, const QString& text) {
             cb->setMimeData(data, mode);
             break;
         }
-        case Offer::UnknownType: {
+        case Offer::kUnknownType: {
             auto* data = new QMimeData;
             data->setData(QStringLiteral("text/x-kalvex-note"), "hidden text");
             cb->setMimeData(data, mode);
             break;
         }
-        case Offer::Text:
+        case Offer::kText:
             cb->setText(text, mode);
             break;
     }
@@ -98,26 +98,26 @@ class WindowPasteTest : public QObject, protected WindowFixture {
         const bool keyField = field == IDC_DEC_KEY1 || field == IDC_DEC_KEY2;
         const QString kept = keyField ? QStringLiteral("12345") : QStringLiteral("keep 这段 text");
         const QString pasted = keyField ? QStringLiteral("678") : QStringLiteral("pasted 文本 👍");
-        QWidget* w = dlg_->GetDlgItem(field);
-        dlg_->SetDlgItemText(field, kept);
+        QWidget* w = m_dlg->GetDlgItem(field);
+        m_dlg->SetDlgItemText(field, kept);
         w->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
 
         const auto mode =
-            Way(way) == Way::MiddleClick ? QClipboard::Selection : QClipboard::Clipboard;
+            Way(way) == Way::kMiddleClick ? QClipboard::Selection : QClipboard::Clipboard;
         QClipboard* cb = QGuiApplication::clipboard();
         const bool reachable = mode == QClipboard::Clipboard || cb->supportsSelection();
         if (reachable) Offering(Offer(offer), mode, pasted);
 
         bool menuSeen = false;
         switch (Way(way)) {
-            case Way::CtrlV:
+            case Way::kCtrlV:
                 QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
                 break;
-            case Way::ShiftInsert:
+            case Way::kShiftInsert:
                 QTest::keyClick(w, Qt::Key_Insert, Qt::ShiftModifier);
                 break;
-            case Way::MiddleClick:
+            case Way::kMiddleClick:
                 // Where the platform has no selection, the click must simply do nothing.
                 // Sent to the widget under the point: a field's viewport.
                 if (QWidget* target = w->childAt(QPoint(w->width() / 2, 6))) {
@@ -127,7 +127,7 @@ class WindowPasteTest : public QObject, protected WindowFixture {
                     QTest::mouseClick(w, Qt::MiddleButton, {}, QPoint(w->width() / 2, 6));
                 }
                 break;
-            case Way::ContextMenu: {
+            case Way::kContextMenu: {
                 // The menu runs a loop of its own: find it from a timer, choose Paste, close it.
                 QTimer poll;
                 QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -155,8 +155,8 @@ class WindowPasteTest : public QObject, protected WindowFixture {
         }
         QCoreApplication::processEvents();
 
-        const QString now = dlg_->GetDlgItemText(field);
-        if (Offer(offer) == Offer::Text && reachable) {
+        const QString now = m_dlg->GetDlgItemText(field);
+        if (Offer(offer) == Offer::kText && reachable) {
             QVERIFY2(now.contains(pasted), qPrintable(now));
             return;
         }

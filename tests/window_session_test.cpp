@@ -95,8 +95,8 @@ bool IsIn(int id, std::initializer_list<int> ids) {
 
 class Random {
   public:
-    explicit Random(quint64 seed) : gen_(seed) {}
-    int Below(int n) { return n <= 1 ? 0 : int(gen_.bounded(quint32(n))); }
+    explicit Random(quint64 seed) : m_gen(seed) {}
+    int Below(int n) { return n <= 1 ? 0 : int(m_gen.bounded(quint32(n))); }
     bool OneIn(int n) { return Below(n) == 0; }
     template <typename T, std::size_t N>
     T Pick(const T (&items)[N]) {
@@ -161,12 +161,12 @@ class Random {
                                             "-9223372036854775809",
                                             "\t 99"};
         if (OneIn(6)) return QString(1 + Below(100), u'7');
-        if (OneIn(4)) return QString::number(qint64(gen_.generate64()));
+        if (OneIn(4)) return QString::number(qint64(m_gen.generate64()));
         return QString::fromUtf8(Pick(kJunk));
     }
 
   private:
-    QRandomGenerator64 gen_;
+    QRandomGenerator64 m_gen;
 };
 
 }  // namespace
@@ -175,12 +175,12 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     Q_OBJECT
 
   private:
-    QStringList log_;  // the steps so far, for the failure report
-    QString failure_;
-    const bool verbose_ = qEnvironmentVariableIsSet("KALVEX_SESSION_VERBOSE");
+    QStringList m_log;  // the steps so far, for the failure report
+    QString m_failure;
+    const bool m_verbose = qEnvironmentVariableIsSet("KALVEX_SESSION_VERBOSE");
 
     // What the test knows between steps.
-    std::map<int, std::int64_t> lastValidKey_{{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+    std::map<int, std::int64_t> m_lastValidKey{{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
 
     // What a step did, for the checks after it.
     struct StepRecord {
@@ -212,12 +212,12 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     }
     int Count(const QString& text) const {
         int n = 0;
-        for (const auto& m : messages_) n += m.text == text;
+        for (const auto& m : m_messages) n += m.text == text;
         return n;
     }
     int AboutCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.title == CKalvexDlg::AboutCaption();
+        for (const auto& m : m_messages) n += m.title == CKalvexDlg::AboutCaption();
         return n;
     }
     int FocusId() const { return IdOf(QApplication::focusWidget()); }
@@ -445,7 +445,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             }
             case 18: {
                 const QSize size(300 + rnd.Below(900), 200 + rnd.Below(600));
-                dlg_->resize(size);
+                m_dlg->resize(size);
                 QCoreApplication::processEvents();
                 return QStringLiteral("resize to %1x%2").arg(size.width()).arg(size.height());
             }
@@ -461,7 +461,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     }
 
     bool Fail(const QString& what) {
-        if (failure_.isEmpty()) failure_ = what;
+        if (m_failure.isEmpty()) m_failure = what;
         return false;
     }
 
@@ -470,7 +470,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
                int promptsBefore, int aboutBefore, const QString& clipboardBefore) {
         std::map<int, QString> after;
         for (int id : kAllFields) after[id] = Text(id);
-        if (!dlg_->isVisible()) return Fail("the window closed");
+        if (!m_dlg->isVisible()) return Fail("the window closed");
 
         // The encoding panel: the line decrypts to exactly the plaintext, and its parts are the
         // fields beside it.
@@ -536,7 +536,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             const bool keyField = id == IDC_DEC_KEY1 || id == IDC_DEC_KEY2;
             if (keyField && acted) {
                 const auto n = kalvex::dlg::ParseIntegerField(before.at(id));
-                const QString expected = QString::number(n ? *n : lastValidKey_[id]);
+                const QString expected = QString::number(n ? *n : m_lastValidKey[id]);
                 if (after[id] != expected)
                     return Fail(QStringLiteral("key field %1 shows \"%2\", not \"%3\"")
                                     .arg(id)
@@ -553,7 +553,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
                 if (rec.typedInto.count(id)) continue;
                 if (const auto n = kalvex::dlg::ParseIntegerField(after[id]))
-                    lastValidKey_[id] = *n;
+                    m_lastValidKey[id] = *n;
             }
         }
 
@@ -606,13 +606,13 @@ class WindowSessionTest : public QObject, protected WindowFixture {
                           static_cast<unsigned long long>(seed), step,
                           static_cast<unsigned long long>(seed), step + 1);
             const QString what = Step(rnd, rec);
-            log_ << QStringLiteral("%1: %2").arg(step).arg(what);
-            if (verbose_) qInfo("%s", qPrintable(log_.back()));
+            m_log << QStringLiteral("%1: %2").arg(step).arg(what);
+            if (m_verbose) qInfo("%s", qPrintable(m_log.back()));
             if (!Check(before, rec, focusBefore, promptsBefore, aboutBefore, clipboardBefore)) {
-                failure_ = QStringLiteral("seed %1, step %2 (%3): %4")
-                               .arg(seed)
-                               .arg(step)
-                               .arg(what, failure_);
+                m_failure = QStringLiteral("seed %1, step %2 (%3): %4")
+                                .arg(seed)
+                                .arg(step)
+                                .arg(what, m_failure);
                 return false;
             }
         }
@@ -629,9 +629,9 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     }
 
     void init() {
-        log_.clear();
-        failure_.clear();
-        lastValidKey_ = {{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+        m_log.clear();
+        m_failure.clear();
+        m_lastValidKey = {{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
         QVERIFY(OpenWindow());
     }
@@ -660,12 +660,12 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         if (steps <= 0) steps = kDefaultSteps;
         qInfo("session seed %llu, %d steps", static_cast<unsigned long long>(seed), steps);
         if (!RunSession(seed, steps)) {
-            const QString tail = log_.mid(std::max<qsizetype>(0, log_.size() - 12)).join("\n  ");
+            const QString tail = m_log.mid(std::max<qsizetype>(0, m_log.size() - 12)).join("\n  ");
             QFAIL(qPrintable(QStringLiteral("%1\n  last steps:\n  %2\n  replay with "
                                             "KALVEX_SESSION_SEED=%3 KALVEX_SESSION_STEPS=%4")
-                                 .arg(failure_, tail)
+                                 .arg(m_failure, tail)
                                  .arg(seed)
-                                 .arg(log_.size())));
+                                 .arg(m_log.size())));
         }
     }
 };

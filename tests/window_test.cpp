@@ -42,15 +42,15 @@ class WindowTest : public QObject, protected WindowFixture {
   private:
     void Click(int id) { QTest::mouseClick(Item(id), Qt::LeftButton); }
     // What a paste into a field does: new text and a change notification.
-    void Paste(int id, const QString& text) { dlg_->SetDlgItemText(id, text); }
+    void Paste(int id, const QString& text) { m_dlg->SetDlgItemText(id, text); }
     int PromptCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.text == kalvex::dlg::kIntegerPrompt;
+        for (const auto& m : m_messages) n += m.text == kalvex::dlg::kIntegerPrompt;
         return n;
     }
     int AboutCount() const {
         int n = 0;
-        for (const auto& m : messages_) n += m.title == CKalvexDlg::AboutCaption();
+        for (const auto& m : m_messages) n += m.title == CKalvexDlg::AboutCaption();
         return n;
     }
 
@@ -62,11 +62,11 @@ class WindowTest : public QObject, protected WindowFixture {
     void cleanup() { CloseWindow(); }
 
     void opensWithTemplateControlsAndValues() {
-        QCOMPARE(dlg_->windowTitle(), "Zedra编码");
-        QVERIFY(!dlg_->windowIcon().pixmap(32).isNull());
-        QCOMPARE(dlg_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 26);
+        QCOMPARE(m_dlg->windowTitle(), "Zedra编码");
+        QVERIFY(!m_dlg->windowIcon().pixmap(32).isNull());
+        QCOMPARE(m_dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 26);
         QCOMPARE(QApplication::focusWidget(), Item(IDC_ENC_COMBINED));
-        const auto flags = dlg_->windowFlags();
+        const auto flags = m_dlg->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
@@ -107,13 +107,13 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(qobject_cast<QLineEdit*>(Item(IDC_CREDIT))->alignment(), Qt::AlignCenter);
 
         QStringList labels;
-        for (auto* l : dlg_->findChildren<QLabel*>()) labels << l->text();
+        for (auto* l : m_dlg->findChildren<QLabel*>()) labels << l->text();
         labels.sort();
         QCOMPARE(labels, QStringList({"密文：", "密文：", "密钥一：", "密钥一：", "密钥二：",
                                       "密钥二：", "整合：", "整合：", "明文：", "明文："}));
         QStringList groups;
         QRect panel;
-        for (auto* g : dlg_->findChildren<QGroupBox*>()) {
+        for (auto* g : m_dlg->findChildren<QGroupBox*>()) {
             groups << g->title();
             QCOMPARE(g->focusPolicy(), Qt::NoFocus);
             if (g->title() == "编码") panel = g->geometry();
@@ -124,19 +124,19 @@ class WindowTest : public QObject, protected WindowFixture {
         // Edges that meet in dialog units meet in pixels: the credit line closes the panel.
         QCOMPARE(Item(IDC_CREDIT)->geometry().bottom(), panel.bottom());
         QCOMPARE(Item(IDC_CREDIT)->geometry().left(), panel.left());
-        QVERIFY(dlg_->rect().contains(Item(IDC_DEC_PLAIN)->geometry()));
+        QVERIFY(m_dlg->rect().contains(Item(IDC_DEC_PLAIN)->geometry()));
 
         // The offscreen screen is 800 x 800: the window fits in height and is centred that way;
         // it is too wide, so its left edge stays on the screen.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect frame = dlg_->frameGeometry();
+        const QRect frame = m_dlg->frameGeometry();
         QVERIFY(frame.width() > area.width() && frame.height() < area.height());
         QCOMPARE(frame.left(), area.left());
         QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 2);
 
         // Resizing moves nothing.
         const QRect before = Item(IDC_DEC_PLAIN)->geometry();
-        dlg_->resize(dlg_->size() + QSize(120, 80));
+        m_dlg->resize(m_dlg->size() + QSize(120, 80));
         QCoreApplication::processEvents();
         QCOMPARE(Item(IDC_DEC_PLAIN)->geometry(), before);
     }
@@ -146,12 +146,12 @@ class WindowTest : public QObject, protected WindowFixture {
                                   IDC_ENC_CIPHER, IDC_DEC_COMBINED, IDC_DEC_KEY1,   IDC_DEC_KEY2,
                                   IDC_DEC_CIPHER, IDC_DECODE_ONE,   IDC_DECODE_TWO, IDC_DEC_PLAIN,
                                   IDC_CREDIT,     IDC_ENC_COMBINED};
-        for (auto* button : dlg_->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
+        for (auto* button : m_dlg->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
         for (int id : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), Item(id));
             // A button is the default only while it has the focus: Enter elsewhere means OK.
-            for (auto* button : dlg_->findChildren<QPushButton*>()) {
+            for (auto* button : m_dlg->findChildren<QPushButton*>()) {
                 QCOMPARE(button->isDefault(), button == Item(id));
             }
         }
@@ -173,7 +173,7 @@ class WindowTest : public QObject, protected WindowFixture {
                                      Text(IDC_ENC_CIPHER).toStdString()),
                  "a");
         QCOMPARE(Clipboard(), kSentinel);  // live encryption leaves the clipboard alone
-        QCOMPARE(dlg_->m_encCombined, line);
+        QCOMPARE(m_dlg->m_encCombined, line);
 
         Click(IDC_ENCRYPT);
         QCOMPARE(Clipboard(), Text(IDC_ENC_COMBINED));
@@ -294,13 +294,13 @@ class WindowTest : public QObject, protected WindowFixture {
         QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_X);
 
         QCOMPARE(PromptCount(), 1);
-        QCOMPARE(messages_.back().owner, dlg_.get());
+        QCOMPARE(m_messages.back().owner, m_dlg.get());
         QCOMPARE(QApplication::focusWidget(), Item(IDC_DEC_KEY1));
         QVERIFY(Text(IDC_ENC_CIPHER) != "");  // encryption ran all the same
         QCOMPARE(Text(IDC_DEC_KEY1), "12");   // failed field back to its last number
-        QCOMPARE(dlg_->m_decKey1, 12);
+        QCOMPARE(m_dlg->m_decKey1, 12);
         QCOMPARE(Text(IDC_DEC_COMBINED), "typed since");  // later field not overwritten
-        QCOMPARE(dlg_->m_decCombined, "typed since");
+        QCOMPARE(m_dlg->m_decCombined, "typed since");
 
         QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_Y);
         QCOMPARE(PromptCount(), 1);
@@ -325,9 +325,10 @@ class WindowTest : public QObject, protected WindowFixture {
         Type(Item(IDC_ENC_PLAIN), plaintext);
         for (int id : {IDC_ENC_CIPHER, IDC_ENC_COMBINED}) {
             QWidget* field = Item(id);
-            QVERIFY(
-                qobject_cast<kalvex::textfield::TextField*>(field)->layout().AllRowStarts().size() >
-                50);
+            QVERIFY(qobject_cast<kalvex::textfield::TextField*>(field)
+                        ->layoutEngine()
+                        .AllRowStarts()
+                        .size() > 50);
             field->setFocus(Qt::TabFocusReason);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
@@ -354,7 +355,7 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(plain->cursorPosition(), 12);
         QCOMPARE(plain->text().mid(9, 4), "abca");
         QVERIFY(plain->isUndoAvailable());
-        QCOMPARE(plain->text(), dlg_->m_encPlain);
+        QCOMPARE(plain->text(), m_dlg->m_encPlain);
     }
 
     // Characters that other text widgets fold or replace come back byte for byte: typed into
@@ -391,15 +392,15 @@ class WindowTest : public QObject, protected WindowFixture {
 
             for (int id : {IDC_DEC_CIPHER, IDC_DEC_COMBINED}) {
                 paste(id, text);
-                dlg_->UpdateData(true);
-                QCOMPARE(id == IDC_DEC_CIPHER ? dlg_->m_decCipher : dlg_->m_decCombined, text);
+                m_dlg->UpdateData(true);
+                QCOMPARE(id == IDC_DEC_CIPHER ? m_dlg->m_decCipher : m_dlg->m_decCombined, text);
             }
         }
     }
 
     void writeExchangeDoesNotRestartLiveEncryption() {
-        dlg_->m_encPlain = "set by the program";
-        dlg_->UpdateData(false);
+        m_dlg->m_encPlain = "set by the program";
+        m_dlg->UpdateData(false);
         QCOMPARE(Text(IDC_ENC_PLAIN), "set by the program");
         QCOMPARE(Text(IDC_ENC_CIPHER), "");
     }
@@ -410,24 +411,24 @@ class WindowTest : public QObject, protected WindowFixture {
         // A real box this time. When it closes, the desktop activates the dialog again, which
         // hands the focus back to the credit line.
         kalvex::dlg::SetMessageResponder([this](const kalvex::dlg::MessageRequest& r) {
-            messages_.push_back(r);
-            if (messages_.size() > 3) return;  // a box that comes back by itself: stop the loop
+            m_messages.push_back(r);
+            if (m_messages.size() > 3) return;  // a box that comes back by itself: stop the loop
             kalvex::dlg::ExecMessageBox(r, [] {});
             r.owner->activateWindow();
         });
         QTest::keyClick(Item(IDC_DEC_PLAIN), Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::activeWindow(), dlg_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), m_dlg.get());
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), Item(IDC_CREDIT));
         QCOMPARE(AboutCount(), 1);
-        const kalvex::dlg::MessageRequest& about = messages_.back();
+        const kalvex::dlg::MessageRequest& about = m_messages.back();
         QCOMPARE(about.text, "Zedra编码\u3000可视化版本 v1.0\u3000@Kalvex");
-        QCOMPARE(about.icon, kalvex::dlg::MessageIcon::None);
-        QCOMPARE(about.owner, dlg_.get());
+        QCOMPARE(about.icon, kalvex::dlg::MessageIcon::kNone);
+        QCOMPARE(about.owner, m_dlg.get());
 
         QTest::mouseClick(Item(IDC_DEC_KEY1), Qt::LeftButton);
         QTest::mouseClick(Item(IDC_CREDIT), Qt::LeftButton);
-        QTRY_COMPARE(QApplication::activeWindow(), dlg_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), m_dlg.get());
         QCoreApplication::processEvents();
         QCOMPARE(AboutCount(), 2);
     }
@@ -437,22 +438,22 @@ class WindowTest : public QObject, protected WindowFixture {
         QTest::keyClick(Item(IDC_ENC_PLAIN), Qt::Key_Return);
         QCOMPARE(Text(IDC_ENC_PLAIN), "\n");
         QTest::keyClick(Item(IDC_ENC_COMBINED), Qt::Key_Return);
-        QVERIFY(dlg_->isVisible());
+        QVERIFY(m_dlg->isVisible());
 
         // In a single-line field it is OK: not while a field fails, which gets the focus.
         auto* key = qobject_cast<QLineEdit*>(Item(IDC_DEC_KEY2));
         Paste(IDC_DEC_KEY2, "no number");
         QTest::keyClick(Item(IDC_DEC_KEY1), Qt::Key_Return);
-        QVERIFY(dlg_->isVisible());
+        QVERIFY(m_dlg->isVisible());
         QCOMPARE(PromptCount(), 1);
         QCOMPARE(QApplication::focusWidget(), key);
         QCOMPARE(key->selectedText(), "no number");
 
         Paste(IDC_DEC_KEY2, "8");
         QTest::keyClick(key, Qt::Key_Return);
-        QVERIFY(!dlg_->isVisible());
-        QCOMPARE(dlg_->result(), QDialog::Accepted);
-        QCOMPARE(dlg_->m_decKey2, 8);
+        QVERIFY(!m_dlg->isVisible());
+        QCOMPARE(m_dlg->result(), QDialog::Accepted);
+        QCOMPARE(m_dlg->m_decKey2, 8);
     }
 
     void escapeAndCloseBoxCloseWithoutExchange_data() {
@@ -465,14 +466,14 @@ class WindowTest : public QObject, protected WindowFixture {
         Paste(IDC_DEC_CIPHER, "not read");
         Paste(IDC_DEC_KEY1, "no number either");
         if (closeBox) {
-            dlg_->close();
+            m_dlg->close();
         } else {
             QTest::keyClick(Item(IDC_DEC_CIPHER), Qt::Key_Escape);
         }
         QCOMPARE(PromptCount(), 0);
-        QVERIFY(!dlg_->isVisible());
-        QCOMPARE(dlg_->result(), QDialog::Rejected);
-        QCOMPARE(dlg_->m_decCipher, "");
+        QVERIFY(!m_dlg->isVisible());
+        QCOMPARE(m_dlg->result(), QDialog::Rejected);
+        QCOMPARE(m_dlg->m_decCipher, "");
     }
 };
 

@@ -180,7 +180,7 @@ EditBuffer::Change EditBuffer::ReplaceSelection(const QString& text, EditKind ki
 }
 
 EditBuffer::Change EditBuffer::DeleteBackward() {
-    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::Other);
+    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::kOther);
     if (m_cursor == 0) return {};
     // One code point; a CR LF goes whole, as the one line break it shows.
     qsizetype start = m_cursor - 1;
@@ -188,23 +188,23 @@ EditBuffer::Change EditBuffer::DeleteBackward() {
         --start;
     else if (BreakBefore(m_text, m_cursor) == 2)
         --start;
-    return Replace(start, m_cursor, {}, EditKind::Deleting);
+    return Replace(start, m_cursor, {}, EditKind::kDeleting);
 }
 
 EditBuffer::Change EditBuffer::DeleteForward() {
-    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::Other);
+    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::kOther);
     if (m_cursor >= m_text.size()) return {};
-    return Replace(m_cursor, NextGrapheme(m_cursor), {}, EditKind::Deleting);
+    return Replace(m_cursor, NextGrapheme(m_cursor), {}, EditKind::kDeleting);
 }
 
 EditBuffer::Change EditBuffer::DeleteWordBackward() {
-    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::Other);
-    return Replace(PreviousWordPosition(m_cursor), m_cursor, {}, EditKind::Other);
+    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::kOther);
+    return Replace(PreviousWordPosition(m_cursor), m_cursor, {}, EditKind::kOther);
 }
 
 EditBuffer::Change EditBuffer::DeleteWordForward() {
-    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::Other);
-    return Replace(m_cursor, NextWordPosition(m_cursor), {}, EditKind::Other);
+    if (HasSelection()) return Replace(SelectionStart(), SelectionEnd(), {}, EditKind::kOther);
+    return Replace(m_cursor, NextWordPosition(m_cursor), {}, EditKind::kOther);
 }
 
 EditBuffer::Change EditBuffer::Replace(qsizetype start, qsizetype end, const QString& text,
@@ -236,13 +236,13 @@ void EditBuffer::Record(Step step) {
     m_redo.clear();
 
     Step* last = m_groupOpen && !m_undo.empty() ? &m_undo.back() : nullptr;
-    if (last && last->kind == step.kind && step.kind == EditKind::Typing &&
+    if (last && last->kind == step.kind && step.kind == EditKind::kTyping &&
         step.removed.isEmpty() && last->position + last->inserted.size() == step.position) {
         m_undoBytes += StepBytes({}, step.inserted);
         last->inserted += step.inserted;
         last->cursorAfter = step.cursorAfter;
         last->anchorAfter = step.anchorAfter;
-    } else if (last && last->kind == step.kind && step.kind == EditKind::Deleting &&
+    } else if (last && last->kind == step.kind && step.kind == EditKind::kDeleting &&
                last->inserted.isEmpty() && step.inserted.isEmpty() &&
                (step.position + step.removed.size() == last->position ||
                 step.position == last->position)) {
@@ -261,8 +261,8 @@ void EditBuffer::Record(Step step) {
     }
     // A line break typed ends the group, as does anything that is not typing or deleting.
     const Step& back = m_undo.back();
-    m_groupOpen =
-        back.kind != EditKind::Other && (back.inserted.isEmpty() || !IsBreak(back.inserted.back()));
+    m_groupOpen = back.kind != EditKind::kOther &&
+                  (back.inserted.isEmpty() || !IsBreak(back.inserted.back()));
     TrimHistory();
 }
 

@@ -146,7 +146,7 @@ void TextField::paste(QClipboard::Mode mode) {
 
 void TextField::insertText(const QString& text) {
     if (m_readOnly) return;
-    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Other));
+    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::kOther));
 }
 
 void TextField::deleteSelection() {
@@ -488,7 +488,7 @@ bool TextField::HandleEdit(QKeyEvent* event) {
                              ((mods & Qt::AltModifier) && !(mods & Qt::GroupSwitchModifier));
         if (text.isEmpty() || command || !(text.at(0).isPrint() || text.at(0).isSurrogate()))
             return false;
-        Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::Typing));
+        Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::kTyping));
     }
     return true;
 }
@@ -541,13 +541,13 @@ void TextField::mousePressEvent(QMouseEvent* event) {
         (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         m_tripleClickTimer.stop();
         const auto [start, end] = m_buffer.ParagraphAt(at);
-        m_dragUnit = DragUnit::Paragraph;
+        m_dragUnit = DragUnit::kParagraph;
         m_dragOriginStart = start;
         m_dragOriginEnd = end;
         setSelection(start, end);
         return;
     }
-    m_dragUnit = DragUnit::Character;
+    m_dragUnit = DragUnit::kCharacter;
     setCursorPosition(at, event->modifiers() & Qt::ShiftModifier);
     m_preferredX = -1;
 }
@@ -564,13 +564,13 @@ void TextField::mouseMoveEvent(QMouseEvent* event) {
     }
     const qsizetype at = positionAt(point);
     switch (m_dragUnit) {
-        case DragUnit::Character:
+        case DragUnit::kCharacter:
             setCursorPosition(at, true);
             break;
-        case DragUnit::Word:
-        case DragUnit::Paragraph: {
+        case DragUnit::kWord:
+        case DragUnit::kParagraph: {
             const auto [start, end] =
-                m_dragUnit == DragUnit::Word ? m_buffer.WordAt(at) : m_buffer.ParagraphAt(at);
+                m_dragUnit == DragUnit::kWord ? m_buffer.WordAt(at) : m_buffer.ParagraphAt(at);
             if (at < m_dragOriginStart) {
                 setSelection(m_dragOriginEnd, start);
             } else {
@@ -592,7 +592,7 @@ void TextField::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     const auto [start, end] = m_buffer.WordAt(positionAt(point));
     m_dragging = true;
-    m_dragUnit = DragUnit::Word;
+    m_dragUnit = DragUnit::kWord;
     m_dragOriginStart = start;
     m_dragOriginEnd = end;
     setSelection(start, end);
@@ -651,7 +651,7 @@ void TextField::inputMethodEvent(QInputMethodEvent* event) {
                 std::clamp<qsizetype>(start + event->replacementLength(), start, text().size());
             m_buffer.SetSelection(start, end);
         }
-        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::Typing));
+        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::kTyping));
     }
     m_preedit = Preedit{};
     m_preedit.position = m_buffer.Cursor();

@@ -199,17 +199,17 @@ void TextFieldAccessible::setSelection(int selectionIndex, int startOffset, int 
 
 QString TextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
                                               int* startOffset, int* endOffset) const {
-    return Item(Direction::Before, offset, type, startOffset, endOffset);
+    return Item(Direction::kBefore, offset, type, startOffset, endOffset);
 }
 
 QString TextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type,
                                              int* startOffset, int* endOffset) const {
-    return Item(Direction::After, offset, type, startOffset, endOffset);
+    return Item(Direction::kAfter, offset, type, startOffset, endOffset);
 }
 
 QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type,
                                           int* startOffset, int* endOffset) const {
-    return Item(Direction::At, offset, type, startOffset, endOffset);
+    return Item(Direction::kAt, offset, type, startOffset, endOffset);
 }
 
 QString TextFieldAccessible::Item(Direction direction, int offset,
@@ -226,12 +226,12 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
     if (!text.isEmpty() && at >= 0 && at <= size) {
         switch (type) {
             case QAccessible::CharBoundary:
-                if (direction == Direction::At) {
+                if (direction == Direction::kAt) {
                     if (at < size) {
                         const qsizetype end = buffer.NextGrapheme(at);
                         item = {buffer.PreviousGrapheme(end), end};
                     }
-                } else if (direction == Direction::Before) {
+                } else if (direction == Direction::kBefore) {
                     const qsizetype end =
                         at == size ? size : buffer.PreviousGrapheme(buffer.NextGrapheme(at));
                     if (end > 0) item = {buffer.PreviousGrapheme(end), end};
@@ -242,7 +242,7 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                 break;
             case QAccessible::WordBoundary:
             case QAccessible::SentenceBoundary:
-                if (direction == Direction::At && at == size) {
+                if (direction == Direction::kAt && at == size) {
                     item = {size, size};
                 } else {
                     item = FinderItem(text,
@@ -250,16 +250,16 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                                           ? QTextBoundaryFinder::Word
                                           : QTextBoundaryFinder::Sentence,
                                       at,
-                                      direction == Direction::At       ? 0
-                                      : direction == Direction::Before ? -1
-                                                                       : 1);
+                                      direction == Direction::kAt       ? 0
+                                      : direction == Direction::kBefore ? -1
+                                                                        : 1);
                 }
                 break;
             case QAccessible::ParagraphBoundary: {
                 const Range here = buffer.ParagraphAt(at);
-                if (direction == Direction::At) {
+                if (direction == Direction::kAt) {
                     item = here;
-                } else if (direction == Direction::Before) {
+                } else if (direction == Direction::kBefore) {
                     if (here.first > 0)
                         item = buffer.ParagraphAt(here.first - BreakBefore(text, here.first));
                 } else if (here.second < size) {
@@ -268,11 +268,11 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                 break;
             }
             case QAccessible::LineBoundary: {
-                TextLayoutEngine& layout = field->layout();
+                TextLayoutEngine& layout = field->layoutEngine();
                 const qsizetype row = layout.RowOf(at);
-                if (direction == Direction::At) {
+                if (direction == Direction::kAt) {
                     item = {layout.RowStart(row), layout.RowEnd(row)};
-                } else if (direction == Direction::Before) {
+                } else if (direction == Direction::kBefore) {
                     if (row > 0) item = {layout.RowStart(row - 1), layout.RowEnd(row - 1)};
                 } else if (layout.RowEnd(row) < size) {
                     item = {layout.RowStart(row + 1), layout.RowEnd(row + 1)};
@@ -280,7 +280,7 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                 break;
             }
             case QAccessible::NoBoundary:
-                if (direction == Direction::At) item = {0, size};
+                if (direction == Direction::kAt) item = {0, size};
                 break;
         }
     }

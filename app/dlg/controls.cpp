@@ -57,21 +57,22 @@ QWidget* CreateEdit(const ControlTemplate& control, QWidget* parent) {
 // focus back to the widget that had it; that is not the user moving to the control.
 class FocusNotifier : public QObject {
   public:
-    FocusNotifier(QObject* parent, NotifyFn notify) : QObject(parent), notify_(std::move(notify)) {}
+    FocusNotifier(QObject* parent, NotifyFn notify)
+        : QObject(parent), m_notify(std::move(notify)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-                notify_(Notification::SetFocus);
+                m_notify(Notification::kSetFocus);
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    NotifyFn notify_;
+    NotifyFn m_notify;
 };
 
 // A push button is the default button only while it has the focus. Qt hands the default back to
@@ -94,20 +95,20 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnit
     const QString text = QString::fromUtf8(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
-        case ControlKind::Edit:
+        case ControlKind::kEdit:
             widget = CreateEdit(control, parent);
             break;
-        case ControlKind::Button:
+        case ControlKind::kButton:
             widget = new PushButton(text, parent);
             break;
-        case ControlKind::Label: {
+        case ControlKind::kLabel: {
             auto* label = new QLabel(text, parent);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = label;
             break;
         }
-        case ControlKind::GroupBox: {
+        case ControlKind::kGroupBox: {
             auto* box = new QGroupBox(text, parent);
             if (Has(control, kCentred)) box->setAlignment(Qt::AlignHCenter);
             // It surrounds other controls: clicks must reach them.
@@ -122,7 +123,7 @@ QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnit
 }
 
 bool IsTabStop(const ControlTemplate& control) {
-    return control.kind == ControlKind::Edit || control.kind == ControlKind::Button;
+    return control.kind == ControlKind::kEdit || control.kind == ControlKind::kButton;
 }
 
 QString ControlText(const QWidget* control) {
@@ -160,13 +161,13 @@ void FocusAndSelectAll(QWidget* control) {
 void ConnectNotifications(QWidget* control, NotifyFn notify) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         QObject::connect(button, &QAbstractButton::clicked, button,
-                         [notify] { notify(Notification::Clicked); });
+                         [notify] { notify(Notification::kClicked); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [notify] { notify(Notification::Change); });
+                         [notify] { notify(Notification::kChange); });
     } else if (auto* field = qobject_cast<TextField*>(control)) {
         QObject::connect(field, &TextField::textChanged, field,
-                         [notify] { notify(Notification::Change); });
+                         [notify] { notify(Notification::kChange); });
     } else {
         return;  // labels and group boxes report nothing
     }

@@ -32,13 +32,13 @@ void SetLabelBuddies(const std::vector<std::pair<const ControlTemplate*, QWidget
     using kalvex::dlg::ControlKind;
     for (const auto& [label, labelWidget] : controls) {
         auto* qlabel = qobject_cast<QLabel*>(labelWidget);
-        if (label->kind != ControlKind::Label || !qlabel) continue;
+        if (label->kind != ControlKind::kLabel || !qlabel) continue;
         const int middle2 = 2 * label->rect.y + label->rect.height;  // twice, in whole units
         QWidget* buddy = nullptr;
         int buddyX = 0;
         for (const auto& [edit, editWidget] : controls) {
             const auto& r = edit->rect;
-            if (edit->kind != ControlKind::Edit || r.x <= label->rect.x || 2 * r.y > middle2 ||
+            if (edit->kind != ControlKind::kEdit || r.x <= label->rect.x || 2 * r.y > middle2 ||
                 middle2 > 2 * (r.y + r.height))
                 continue;
             if (!buddy || r.x < buddyX) {
@@ -52,13 +52,13 @@ void SetLabelBuddies(const std::vector<std::pair<const ControlTemplate*, QWidget
 
 class ExchangeScope {
   public:
-    explicit ExchangeScope(int& depth) : depth_(depth) { ++depth_; }
-    ~ExchangeScope() { --depth_; }
+    explicit ExchangeScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ExchangeScope() { --m_depth; }
     ExchangeScope(const ExchangeScope&) = delete;
     ExchangeScope& operator=(const ExchangeScope&) = delete;
 
   private:
-    int& depth_;
+    int& m_depth;
 };
 
 }  // namespace
@@ -91,7 +91,7 @@ void CDialogEx::Create() {
             ConnectNotifications(widget,
                                  [this, id = control.id](Notification code) { Notify(code, id); });
         }
-        if (control.kind == ControlKind::GroupBox) groupBoxes.push_back(widget);
+        if (control.kind == ControlKind::kGroupBox) groupBoxes.push_back(widget);
         if (IsTabStop(control)) {
             if (previousTabStop) {
                 setTabOrder(previousTabStop, widget);
@@ -124,12 +124,12 @@ bool CDialogEx::UpdateData(bool saveAndValidate) {
         DoDataExchange(&exchange);
     } catch (...) {
         ShowMessage(
-            {this, AppName(), QString::fromUtf8(kInternalErrorMessage), MessageIcon::Warning});
+            {this, AppName(), QString::fromUtf8(kInternalErrorMessage), MessageIcon::kWarning});
         return false;
     }
     const auto failed = exchange.FailedControl();
     if (!failed) return true;
-    ShowMessage({this, AppName(), QString::fromUtf8(kIntegerPrompt), MessageIcon::Warning});
+    ShowMessage({this, AppName(), QString::fromUtf8(kIntegerPrompt), MessageIcon::kWarning});
     if (QWidget* control = GetDlgItem(*failed)) FocusAndSelectAll(control);
     return false;
 }

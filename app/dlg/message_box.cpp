@@ -27,7 +27,7 @@ void ShowMessage(const MessageRequest& request) {
 
 void ExecMessageBox(const MessageRequest& request, const std::function<void()>& whileOpen) {
     QMessageBox box(
-        request.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
+        request.icon == MessageIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
         request.title, request.text, QMessageBox::Ok, request.owner);
     if (whileOpen) {
         QTimer::singleShot(0, &box, [&box, &whileOpen] {

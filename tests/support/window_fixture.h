@@ -14,25 +14,25 @@
 
 class WindowFixture {
   protected:
-    std::unique_ptr<kalvex::CKalvexDlg> dlg_;
-    std::vector<kalvex::dlg::MessageRequest> messages_;  // every message box shown, in order
+    std::unique_ptr<kalvex::CKalvexDlg> m_dlg;
+    std::vector<kalvex::dlg::MessageRequest> m_messages;  // every message box shown, in order
 
     // From a test's init(): QVERIFY(OpenWindow()).
     bool OpenWindow() {
-        messages_.clear();
+        m_messages.clear();
         kalvex::dlg::SetMessageResponder(
-            [this](const kalvex::dlg::MessageRequest& r) { messages_.push_back(r); });
-        dlg_ = std::make_unique<kalvex::CKalvexDlg>();
-        dlg_->Create();
-        dlg_->show();
-        return QTest::qWaitForWindowActive(dlg_.get());
+            [this](const kalvex::dlg::MessageRequest& r) { m_messages.push_back(r); });
+        m_dlg = std::make_unique<kalvex::CKalvexDlg>();
+        m_dlg->Create();
+        m_dlg->show();
+        return QTest::qWaitForWindowActive(m_dlg.get());
     }
     // From a test's cleanup().
     void CloseWindow() {
-        dlg_.reset();
+        m_dlg.reset();
         kalvex::dlg::SetMessageResponder(nullptr);
     }
 
-    QWidget* Item(int id) const { return dlg_->GetDlgItem(id); }
-    QString Text(int id) const { return dlg_->GetDlgItemText(id); }
+    QWidget* Item(int id) const { return m_dlg->GetDlgItem(id); }
+    QString Text(int id) const { return m_dlg->GetDlgItemText(id); }
 };

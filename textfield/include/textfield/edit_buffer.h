@@ -26,7 +26,7 @@ class EditBuffer {
 
     // How an edit joins the history: characters typed one after another undo together, as do
     // deletions with Backspace or Delete one after another; anything else is a step of its own.
-    enum class EditKind { Typing, Deleting, Other };
+    enum class EditKind { kTyping, kDeleting, kOther };
 
     // What the undo history may hold, in bytes of text (removed and inserted texts together).
     // Older steps go first when it is full; a single edit larger than the bound cannot be undone
@@ -50,7 +50,7 @@ class EditBuffer {
     void SelectAll();
 
     // Replaces the selection (or inserts at the caret) and leaves the caret after the new text.
-    Change ReplaceSelection(const QString& text, EditKind kind = EditKind::Other);
+    Change ReplaceSelection(const QString& text, EditKind kind = EditKind::kOther);
     // Backspace and Delete with no selection: one code point back (a base letter keeps its
     // combining marks until they are deleted one by one), one grapheme cluster forward. With a
     // selection both delete it.

@@ -68,7 +68,8 @@ class TextField : public QAbstractScrollArea {
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     const EditBuffer& buffer() const { return m_buffer; }
-    TextLayoutEngine& layout() const { return m_layout; }
+    // Not layout(): that is QWidget's layout manager.
+    TextLayoutEngine& layoutEngine() const { return m_layout; }
 
   signals:
     void textChanged();
@@ -128,7 +129,7 @@ class TextField : public QAbstractScrollArea {
     bool m_dragging = false;
     // What a drag selects by: characters, or whole words or paragraphs after a double or triple
     // click; the unit first selected stays selected.
-    enum class DragUnit { Character, Word, Paragraph } m_dragUnit = DragUnit::Character;
+    enum class DragUnit { kCharacter, kWord, kParagraph } m_dragUnit = DragUnit::kCharacter;
     qsizetype m_dragOriginStart = 0;
     qsizetype m_dragOriginEnd = 0;
     qreal m_preferredX = -1;         // kept across up/down moves

@@ -67,7 +67,7 @@ class TextFieldAccessible : public QAccessibleWidget,
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
   private:
-    enum class Direction { Before, At, After };
+    enum class Direction { kBefore, kAt, kAfter };
 
     TextField* Field() const;
     QString Item(Direction direction, int offset, QAccessible::TextBoundaryType boundaryType,

@@ -14,9 +14,9 @@
 namespace kalvex::dlg {
 
 enum class Notification {
-    Clicked,   // a button was pressed
-    Change,    // an edit's text changed, by the user or by the program
-    SetFocus,  // the focus moved to the control within its window
+    kClicked,   // a button was pressed
+    kChange,    // an edit's text changed, by the user or by the program
+    kSetFocus,  // the focus moved to the control within its window
 };
 
 QWidget* CreateControl(const ControlTemplate& control, QWidget* parent, BaseUnits units);

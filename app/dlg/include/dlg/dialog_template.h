@@ -11,7 +11,7 @@
 
 namespace kalvex::dlg {
 
-enum class ControlKind { Edit, Button, Label, GroupBox };
+enum class ControlKind { kEdit, kButton, kLabel, kGroupBox };
 
 // Attribute bits; an edit without ReadOnly is editable.
 enum ControlStyle : std::uint32_t {

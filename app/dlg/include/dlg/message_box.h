@@ -9,13 +9,13 @@ class QWidget;
 
 namespace kalvex::dlg {
 
-enum class MessageIcon { None, Warning };
+enum class MessageIcon { kNone, kWarning };
 
 struct MessageRequest {
     QWidget* owner = nullptr;
     QString title;
     QString text;
-    MessageIcon icon = MessageIcon::None;
+    MessageIcon icon = MessageIcon::kNone;
 };
 
 // Shows a modal box with a single OK button and returns when it is closed.
