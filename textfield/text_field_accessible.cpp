@@ -2,10 +2,9 @@
 #include "textfield/text_field_accessible.h"
 
 #include <QAccessible>
-#include <QTextBoundaryFinder>
 #include <algorithm>
-#include <vector>
 
+#include "text_units.h"
 #include "textfield/text_field.h"
 
 namespace kdlg {
@@ -14,76 +13,10 @@ namespace {
 using Range = std::pair<qsizetype, qsizetype>;
 constexpr Range kNone{-1, -1};
 
-// Characters looked at on each side of an offset for words and sentences; the window grows
-// where an item reaches past it.
-constexpr qsizetype kWindow = 1024;
-// Boundaries this close to a window's cut may depend on text beyond it, so are not trusted.
-constexpr qsizetype kEdgeMargin = 64;
-
 QAccessibleInterface* CreateInterface(const QString& className, QObject* object) {
     if (className != QLatin1String(TextField::staticMetaObject.className())) return nullptr;
     auto* field = qobject_cast<TextField*>(object);
     return field ? new TextFieldAccessible(field) : nullptr;
-}
-
-qsizetype BreakBefore(const QString& text, qsizetype i) {
-    if (i <= 0 || !TextLayoutEngine::IsParagraphBreak(text.at(i - 1))) return 0;
-    return text.at(i - 1) == u'\n' && i >= 2 && text.at(i - 2) == u'\r' ? 2 : 1;
-}
-
-// The items (words and the gaps between them, or sentences) of the text around `offset`, as
-// QAccessibleTextInterface's own implementation finds them over the whole text: an item runs
-// between two boundaries where QTextBoundaryFinder sees an item start or end.
-Range FinderItem(const QString& text, QTextBoundaryFinder::BoundaryType type, qsizetype offset,
-                 int direction) {
-    const qsizetype size = text.size();
-    for (qsizetype window = kWindow;; window *= 4) {
-        qsizetype from = std::max<qsizetype>(0, offset - window);
-        qsizetype to = std::min(size, offset + window);
-        if (from > 0 && text.at(from).isLowSurrogate()) --from;
-        if (to < size && text.at(to).isLowSurrogate()) ++to;
-        std::vector<qsizetype> bounds{from};
-        QTextBoundaryFinder finder(type, QStringView(text).sliced(from, to - from));
-        for (qsizetype b = finder.toNextBoundary(); b > 0 && b < to - from;
-             b = finder.toNextBoundary()) {
-            const auto reasons = finder.boundaryReasons();
-            if (reasons & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
-                bounds.push_back(from + b);
-        }
-        bounds.push_back(to);
-        const auto trusted = [&](qsizetype b) {
-            return (from == 0 || b - from >= kEdgeMargin) && (to == size || to - b >= kEdgeMargin);
-        };
-        // The first boundary after `b`, and the last at or before it.
-        const auto after = [&](qsizetype b) {
-            return *std::upper_bound(bounds.begin(), bounds.end(), b);
-        };
-        const auto atOrBefore = [&](qsizetype b) {
-            return *(std::upper_bound(bounds.begin(), bounds.end(), b) - 1);
-        };
-
-        Range item = kNone;
-        bool decided = true;
-        if (direction == 0) {
-            item = {atOrBefore(offset), after(offset)};
-            decided = trusted(item.first) && trusted(item.second);
-        } else if (direction < 0) {
-            const qsizetype end = atOrBefore(offset);
-            decided = trusted(end);
-            if (decided && end > 0) {
-                item = {atOrBefore(end - 1), end};
-                decided = trusted(item.first);
-            }
-        } else {
-            const qsizetype start = after(offset);
-            decided = trusted(start);
-            if (decided && start < size) {
-                item = {start, after(start)};
-                decided = trusted(item.second);
-            }
-        }
-        if (decided || (from == 0 && to == size)) return item;
-    }
 }
 
 }  // namespace
@@ -245,14 +178,14 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                 if (direction == Direction::At && at == size) {
                     item = {size, size};
                 } else {
-                    item = FinderItem(text,
-                                      type == QAccessible::WordBoundary
-                                          ? QTextBoundaryFinder::Word
-                                          : QTextBoundaryFinder::Sentence,
-                                      at,
-                                      direction == Direction::At       ? 0
-                                      : direction == Direction::Before ? -1
-                                                                       : 1);
+                    item = BoundaryItem(text,
+                                        type == QAccessible::WordBoundary
+                                            ? QTextBoundaryFinder::Word
+                                            : QTextBoundaryFinder::Sentence,
+                                        at,
+                                        direction == Direction::At       ? 0
+                                        : direction == Direction::Before ? -1
+                                                                         : 1);
                 }
                 break;
             case QAccessible::ParagraphBoundary: {
@@ -261,7 +194,7 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                     item = here;
                 } else if (direction == Direction::Before) {
                     if (here.first > 0)
-                        item = buffer.ParagraphAt(here.first - BreakBefore(text, here.first));
+                        item = buffer.ParagraphAt(here.first - BreakLengthBefore(text, here.first));
                 } else if (here.second < size) {
                     item = buffer.ParagraphAt(here.second);
                 }

@@ -4,11 +4,12 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+
+#include "text_units.h"
 
 namespace kdlg {
 namespace {
@@ -41,7 +42,7 @@ Direction DirectionFrom(const QString& text, qsizetype from) {
     int isolates = 0;
     for (qsizetype i = from; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (TextLayoutEngine::IsParagraphBreak(c)) break;
+        if (IsParagraphBreak(c)) break;
         const qsizetype at = i;
         char32_t code = c.unicode();
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -118,23 +119,6 @@ struct TextLayoutEngine::Impl {
     qsizetype Size() const { return text ? text->size() : 0; }
     QChar At(qsizetype i) const { return text->at(i); }
 
-    qsizetype BreakLength(qsizetype i) const {
-        if (i >= Size()) return 0;
-        const QChar c = At(i);
-        if (c == u'\r' && i + 1 < Size() && At(i + 1) == u'\n') return 2;
-        return IsParagraphBreak(c) ? 1 : 0;
-    }
-
-    // The first paragraph break in [from, to), or -1.
-    qsizetype FindBreak(qsizetype from, qsizetype to) const {
-        const QChar* data = text->constData();
-        for (qsizetype i = from; i < to; ++i) {
-            const char16_t c = data[i].unicode();
-            if ((c <= u'\r' && (c == u'\n' || c == u'\r')) || c == 0x2029) return i;
-        }
-        return -1;
-    }
-
     bool RightToLeft(qsizetype paragraphStart) const {
         for (const auto& [start, direction] : directions) {
             if (start == paragraphStart) return direction.rtl;
@@ -179,16 +163,6 @@ struct TextLayoutEngine::Impl {
         }
         layout.endLayout();
         return lines;
-    }
-
-    qsizetype GraphemeBoundaryFrom(qsizetype windowStart, qsizetype position) const {
-        const qsizetype windowEnd = std::min(Size(), position + 64);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text->constData() + windowStart,
-                                   windowEnd - windowStart);
-        finder.setPosition(position - windowStart);
-        if (finder.isAtBoundary()) return position;
-        const qsizetype next = finder.toNextBoundary();
-        return next < 0 ? windowEnd : windowStart + next;
     }
 
     void DropTail() {
@@ -251,11 +225,11 @@ struct TextLayoutEngine::Impl {
         for (;;) {
             clock.start();
             const qsizetype scanEnd = std::min(size, from + limit);
-            const qsizetype lineBreak = FindBreak(from, scanEnd);
+            const qsizetype lineBreak = FindParagraphBreak(*text, from, scanEnd);
             bool final = lineBreak >= 0 || scanEnd == size;
             qsizetype end = lineBreak >= 0 ? lineBreak : scanEnd;
             if (!final) {
-                end = GraphemeBoundaryFrom(from, end);
+                end = GraphemeBoundaryFrom(*text, from, end);
                 if (end >= size) {
                     end = size;
                     final = true;
@@ -280,7 +254,7 @@ struct TextLayoutEngine::Impl {
             if (!final) {
                 if (PushRow(from + layout.lineAt(lines - 1).textStart(), false)) return;
             } else if (lineBreak >= 0) {
-                PushRow(lineBreak + BreakLength(lineBreak), true);
+                PushRow(lineBreak + BreakLengthAt(*text, lineBreak), true);
             } else {
                 complete = true;
                 DropTail();
@@ -319,11 +293,10 @@ struct TextLayoutEngine::Impl {
     qsizetype ContentEnd(qsizetype row) {
         const qsizetype start = rows[row];
         qsizetype end = RowEnd(row);
-        if (end > start && (IsParagraphBreak(At(end - 1)) || At(end - 1) == QChar::LineSeparator)) {
-            --end;
-            if (end > start && At(end) == u'\n' && At(end - 1) == u'\r') --end;
-        }
-        return end;
+        if (end == start) return end;
+        if (const qsizetype lineBreak = BreakLengthBefore(*text, end))
+            return std::max(start, end - lineBreak);
+        return At(end - 1) == QChar::LineSeparator ? end - 1 : end;
     }
 
     void ClearCache() {
@@ -441,11 +414,8 @@ struct TextLayoutEngine::Impl {
             const qsizetype rowEnd = d.RowEnd(row);
             return rowEnd > position && d.ContentEnd(row) == position ? rowEnd : position;
         }
-        if (position == paragraph && paragraph > 0) {
-            qsizetype back = paragraph - 1;
-            if (back > 0 && d.At(back) == u'\n' && d.At(back - 1) == u'\r') --back;
-            return back;
-        }
+        if (position == paragraph && paragraph > 0)
+            return paragraph - BreakLengthBefore(*d.text, paragraph);
         return position;
     }
 };
@@ -549,9 +519,7 @@ void TextLayoutEngine::SetWidth(qreal width) {
 
 qreal TextLayoutEngine::Width() const { return d->width; }
 
-bool TextLayoutEngine::IsParagraphBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
+bool TextLayoutEngine::IsParagraphBreak(QChar c) { return kdlg::IsParagraphBreak(c); }
 
 bool TextLayoutEngine::IsComplete() const { return d->complete; }
 
