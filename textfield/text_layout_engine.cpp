@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "layout_cache.h"
 #include "paragraph_shaper.h"
 #include "row_table.h"
 #include "text_units.h"
@@ -14,121 +15,21 @@
 namespace kdlg {
 namespace {
 
-// Rows laid out past the last row a drawing or geometry layout uses, so that its line breaks
-// are the table's (a row's break depends on the words after it).
-constexpr qsizetype kLookAheadRows = 2;
-// Rows a geometry layout covers after the row asked for, so that moving down reuses it.
-constexpr qsizetype kGeometryRows = 8;
 // Rows a drawing layout covers past the visible ones, so that scrolling reuses it.
 constexpr qsizetype kDrawSpareRows = 8;
-constexpr size_t kCachedLayouts = 6;
-constexpr qsizetype kMaxBlockChars = 3000;
 constexpr qreal kHuge = 1e9;
 
 }  // namespace
 
 struct TextLayoutEngine::Impl {
-    // A QTextLayout over rows [firstRow, firstRow + rows) of one paragraph, plus a little text
-    // after them; line i is row firstRow + i, placed at y = i * row height.
-    struct Block {
-        qsizetype start = 0;       // text position of the first row
-        qsizetype firstRow = 0;    // row index of line 0
-        qsizetype usableFrom = 0;  // line 0 only gives the bidi context of the next, unless it
-                                   // starts the paragraph
-        qsizetype rows = 0;        // lines that are rows of the table
-        quint64 revision = 0;
-        qsizetype end = 0;        // end of the text laid out, look-ahead included
-        qsizetype paragraph = 0;  // start of the paragraph
-        bool rtl = false;
-        std::unique_ptr<QTextLayout> layout;
-    };
-
     ParagraphShaper shaper;
     RowTable rows{shaper};
-    quint64 revision = 0;
-    std::vector<std::unique_ptr<Block>> cache;  // most recent last
+    LayoutCache cache{rows, shaper};
 
     void Restart() {
-        ++revision;
         rows.Restart();
-        cache.clear();
+        cache.Clear();
         shaper.ForgetDirections();
-    }
-
-    // A layout holding rows [first, last] (clipped to the row's paragraph), reused when one is
-    // cached.
-    Block& BlockFor(qsizetype first, qsizetype last, qsizetype spare) {
-        for (auto it = cache.begin(); it != cache.end(); ++it) {
-            Block& b = **it;
-            if (b.revision == revision && b.usableFrom <= first && b.firstRow + b.rows > last) {
-                std::rotate(it, it + 1, cache.end());
-                return *cache.back();
-            }
-        }
-        const qsizetype paragraph = rows.ParagraphOf(rows.Start(first));
-        const qsizetype asked = last;
-        last += spare;
-        // Clip to the paragraph's rows.
-        rows.EnsureRows(last + 1 + kLookAheadRows + 1);
-        const qsizetype nextParagraph = rows.NextParagraphAfter(rows.Start(first));
-        qsizetype paragraphEnd = shaper.Size();
-        // The paragraph's last known row (its last row, once its end is known).
-        qsizetype paragraphLast = rows.Count() - 1;
-        if (nextParagraph >= 0) {
-            paragraphEnd = nextParagraph - BreakLengthBefore(shaper.Text(), nextParagraph);
-            paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
-        }
-        last = std::min(last, paragraphLast);
-        last = std::min(last, rows.Count() - 1);
-        // Spare rows only while the layout stays short: QTextLayout cuts runs into items of
-        // 4096 characters, which may split a grapheme cluster, and a short layout is quick.
-        auto span = [&](qsizetype lastRow) {
-            const qsizetype endRow = std::min(lastRow + 1 + kLookAheadRows, rows.Count() - 1);
-            return rows.Start(endRow) - rows.Start(std::max<qsizetype>(0, first - 1));
-        };
-        while (last > asked && span(last) > kMaxBlockChars) --last;
-
-        // One row before, in the same paragraph, gives the runs that go on into the first row
-        // their start, so that the caret at a row's start is placed as in the whole paragraph.
-        if (first > 0 && rows.Start(first - 1) >= paragraph) --first;
-        auto block = std::make_unique<Block>();
-        block->start = rows.Start(first);
-        block->firstRow = first;
-        block->usableFrom = rows.Start(first) == paragraph ? first : first + 1;
-        block->rows = last - first + 1;
-        block->revision = revision;
-        block->paragraph = paragraph;
-        block->rtl = shaper.RightToLeft(paragraph);
-        block->layout = std::make_unique<QTextLayout>();
-        for (qsizetype lookAhead = kLookAheadRows;; lookAhead *= 2) {
-            rows.EnsureRows(last + lookAhead + 2);
-            const qsizetype endRow = last + 1 + lookAhead;
-            const qsizetype end =
-                endRow < rows.Count() ? std::min(rows.Start(endRow), paragraphEnd) : paragraphEnd;
-            const int lines = shaper.Lay(*block->layout, block->start, end, paragraph);
-            block->end = end;
-            // The lines must be the table's rows; far more look-ahead settles any that are not.
-            bool same = lines >= block->rows;
-            for (qsizetype i = 1; same && i <= block->rows && i < lines; ++i) {
-                same = first + i < rows.Count() &&
-                       block->start + block->layout->lineAt(int(i)).textStart() ==
-                           rows.Start(first + i);
-            }
-            if (same || end >= paragraphEnd) break;
-        }
-        if (cache.size() >= kCachedLayouts) cache.erase(cache.begin());
-        cache.push_back(std::move(block));
-        return *cache.back();
-    }
-
-    struct RowLine {
-        Block* block;
-        QTextLine line;
-    };
-
-    RowLine LineOf(qsizetype row) {
-        Block& b = BlockFor(row, row, kGeometryRows);
-        return {&b, b.layout->lineAt(int(row - b.firstRow))};
     }
 
     qsizetype Move(qsizetype position, bool left) {
@@ -138,7 +39,7 @@ struct TextLayoutEngine::Impl {
         // The layout holds the rows on both sides, so QTextLayout crosses rows itself.
         const qsizetype paragraph = rows.ParagraphOf(rows.Start(row));
         const qsizetype from = rows.Start(first) >= paragraph ? first : row;
-        Block& b = BlockFor(from, row + 1, 0);
+        RowLayout& b = cache.Covering(from, row + 1, 0);
         const int at = int(position - b.start);
         const int moved =
             left ? b.layout->leftCursorPosition(at) : b.layout->rightCursorPosition(at);
@@ -166,16 +67,9 @@ void TextLayoutEngine::SetText(const QString* text) {
 }
 
 void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
-    const quint64 oldRevision = d->revision++;
     d->shaper.TextReplaced(position);
     const qsizetype keep = d->rows.TextReplaced(position, removed, added);
-
-    // Layouts wholly before the edit still hold, unless it turned their paragraph around.
-    std::erase_if(d->cache, [&](const std::unique_ptr<Impl::Block>& b) {
-        return b->revision != oldRevision || b->end > position || b->firstRow + b->rows > keep ||
-               d->shaper.RightToLeft(b->paragraph) != b->rtl;
-    });
-    for (auto& b : d->cache) b->revision = d->revision;
+    d->cache.TextReplaced(position, keep);
 }
 
 void TextLayoutEngine::SetFont(const QFont& font) {
@@ -227,20 +121,21 @@ int TextLayoutEngine::RowHeight() const { return d->shaper.RowHeight(); }
 qreal TextLayoutEngine::CursorToX(qsizetype row, qsizetype position) {
     row = d->rows.Clamp(row);
     position = std::clamp(position, d->rows.Start(row), d->rows.ContentEnd(row));
-    const auto [block, line] = d->LineOf(row);
-    return line.cursorToX(int(position - block->start));
+    const auto [covering, line] = d->cache.LineOf(row);
+    return line.cursorToX(int(position - covering->start));
 }
 
 qsizetype TextLayoutEngine::XToCursor(qsizetype row, qreal x) {
     row = d->rows.Clamp(row);
-    const auto [block, line] = d->LineOf(row);
-    const qsizetype position = block->start + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    const auto [covering, line] = d->cache.LineOf(row);
+    const qsizetype position =
+        covering->start + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
     return std::clamp(position, d->rows.Start(row), d->rows.ContentEnd(row));
 }
 
 QList<QGlyphRun> TextLayoutEngine::GlyphRuns(qsizetype row) {
     row = d->rows.Clamp(row);
-    const auto [block, line] = d->LineOf(row);
+    const auto [covering, line] = d->cache.LineOf(row);
     QList<QGlyphRun> runs = line.glyphRuns();
     const qreal top = line.y();
     for (QGlyphRun& run : runs) {
@@ -339,7 +234,7 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
                                              row + qsizetype(std::ceil((bottom - y) / pitch)) - 1);
         if (preeditRow > row) last = std::min(last, preeditRow - 1);
         // A new layout takes spare rows, so that scrolling reuses it.
-        auto& b = d->BlockFor(row, row, last - row + kDrawSpareRows);
+        RowLayout& b = d->cache.Covering(row, row, last - row + kDrawSpareRows);
         const qsizetype blockLast = std::min(last, b.firstRow + b.rows - 1);
         const qsizetype count = blockLast - row + 1;
         const QPointF origin(topLeft.x(), y - qreal(row - b.firstRow) * pitch);
