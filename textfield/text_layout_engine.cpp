@@ -1,30 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "textfield/text_layout_engine.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <limits>
 
 #include "layout_cache.h"
 #include "paragraph_shaper.h"
+#include "row_painter.h"
 #include "row_table.h"
 #include "text_units.h"
 
 namespace kdlg {
-namespace {
 
-// Rows a drawing layout covers past the visible ones, so that scrolling reuses it.
-constexpr qsizetype kDrawSpareRows = 8;
-constexpr qreal kHuge = 1e9;
-
-}  // namespace
-
+// The parts, each about one job: the shaping every layout shares, the row table, the cache of
+// laid-out rows and the painter. What is left here is the geometry inside a row.
 struct TextLayoutEngine::Impl {
     ParagraphShaper shaper;
     RowTable rows{shaper};
     LayoutCache cache{rows, shaper};
+    RowPainter painter{rows, cache, shaper};
 
     void Restart() {
         rows.Restart();
@@ -39,11 +33,11 @@ struct TextLayoutEngine::Impl {
         // The layout holds the rows on both sides, so QTextLayout crosses rows itself.
         const qsizetype paragraph = rows.ParagraphOf(rows.Start(row));
         const qsizetype from = rows.Start(first) >= paragraph ? first : row;
-        RowLayout& b = cache.Covering(from, row + 1, 0);
-        const int at = int(position - b.start);
-        const int moved =
-            left ? b.layout->leftCursorPosition(at) : b.layout->rightCursorPosition(at);
-        if (moved != at) return b.start + moved;
+        const RowLayout& covering = cache.Covering(from, row + 1, 0);
+        const int at = int(position - covering.start);
+        const int moved = left ? covering.layout->leftCursorPosition(at)
+                               : covering.layout->rightCursorPosition(at);
+        if (moved != at) return covering.start + moved;
         // At the paragraph's visual edge: on to the neighbouring paragraph.
         const bool rtl = shaper.RightToLeft(paragraph);
         const bool forward = !left != rtl;
@@ -167,98 +161,8 @@ qsizetype TextLayoutEngine::VisualRowEnd(qsizetype row) {
 void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
                             qsizetype selectionStart, qsizetype selectionEnd,
                             const QPalette& palette, qsizetype cursor, const Preedit& preedit) {
-    if (!d->shaper.HasText()) return;
-    const int pitch = d->shaper.RowHeight();
-    const qsizetype visible = std::max<qsizetype>(1, qsizetype(std::ceil(height / pitch)));
-    firstRow = d->rows.Clamp(firstRow);
-    d->rows.EnsureRows(firstRow + visible + 1);
-    // The row of a position, if it is laid out: one past the rows drawn is not drawn, and
-    // finding its row must not lay out the whole text (a caret at the end of a long paste).
-    auto shownRow = [&](qsizetype position) -> qsizetype {
-        return position >= 0 && IsLaidOut(position) ? d->rows.RowOf(position) : -1;
-    };
-    const bool composing = !preedit.text.isEmpty();
-    const qsizetype preeditRow = composing ? shownRow(preedit.position) : -1;
-    const qsizetype caretRow = cursor >= 0 && !composing ? shownRow(cursor) : -1;
-
-    QTextCharFormat selected;
-    selected.setBackground(palette.brush(QPalette::Highlight));
-    selected.setForeground(palette.brush(QPalette::HighlightedText));
-    auto selections = [&](qsizetype start, qsizetype end, qsizetype shiftAt, qsizetype shift) {
-        QList<QTextLayout::FormatRange> list;
-        qsizetype s = std::max(selectionStart, start);
-        qsizetype e = std::min(selectionEnd, end);
-        if (s < e) {
-            if (s >= shiftAt) s += shift;
-            if (e > shiftAt) e += shift;
-            list.append({int(s - start), int(e - s), selected});
-        }
-        return list;
-    };
-
-    painter->save();
-    painter->setPen(palette.color(QPalette::Text));
-    qreal y = topLeft.y();
-    const qreal bottom = topLeft.y() + height;
-    qsizetype row = firstRow;
-    while (row < d->rows.Count() && y < bottom) {
-        if (row == preeditRow) {
-            // The row with the text being composed, laid out on its own with it.
-            const qsizetype start = d->rows.Start(row);
-            const qsizetype end = d->rows.ContentEnd(row);
-            QTextLayout layout;
-            const qsizetype at = preedit.position - start;
-            QList<QTextLayout::FormatRange> formats =
-                selections(start, end, preedit.position, preedit.text.size());
-            for (QTextLayout::FormatRange f : preedit.formats) {
-                f.start += int(at);
-                formats.append(f);
-            }
-            const int lines =
-                d->shaper.Lay(layout, start, end, d->rows.ParagraphOf(start), [&](QTextLayout& l) {
-                    l.setPreeditArea(int(at), preedit.text);
-                    l.setFormats(formats);
-                });
-            const QRectF rowsRect(-kHuge, y, 2 * kHuge, qreal(std::max(1, lines)) * pitch);
-            painter->save();
-            painter->setClipRect(rowsRect, Qt::IntersectClip);
-            layout.draw(painter, QPointF(topLeft.x(), y), {}, rowsRect);
-            if (preedit.cursor >= 0)
-                layout.drawCursor(painter, QPointF(topLeft.x(), y), int(at + preedit.cursor), 1);
-            painter->restore();
-            y += rowsRect.height();
-            ++row;
-            continue;
-        }
-        qsizetype last = std::min<qsizetype>(d->rows.Count() - 1,
-                                             row + qsizetype(std::ceil((bottom - y) / pitch)) - 1);
-        if (preeditRow > row) last = std::min(last, preeditRow - 1);
-        // A new layout takes spare rows, so that scrolling reuses it.
-        RowLayout& b = d->cache.Covering(row, row, last - row + kDrawSpareRows);
-        const qsizetype blockLast = std::min(last, b.firstRow + b.rows - 1);
-        const qsizetype count = blockLast - row + 1;
-        const QPointF origin(topLeft.x(), y - qreal(row - b.firstRow) * pitch);
-        const qsizetype end =
-            blockLast + 1 < d->rows.Count() ? d->rows.Start(blockLast + 1) : d->shaper.Size();
-        // Only these rows: the block's other lines (and taller fallback glyphs) stay out.
-        const QRectF clip(-kHuge, y, 2 * kHuge, qreal(count) * pitch);
-        painter->save();
-        painter->setClipRect(clip, Qt::IntersectClip);
-        b.layout->draw(painter, origin, selections(b.start, end, d->shaper.Size() + 1, 0), clip);
-        painter->restore();
-        if (caretRow >= row && caretRow <= blockLast) {
-            // The caret as tall as a row, not as the line's fallback fonts.
-            painter->save();
-            painter->setClipRect(
-                QRectF(-kHuge, y + qreal(caretRow - row) * pitch, 2 * kHuge, pitch),
-                Qt::IntersectClip);
-            b.layout->drawCursor(painter, origin, int(cursor - b.start), 1);
-            painter->restore();
-        }
-        y += qreal(count) * pitch;
-        row = blockLast + 1;
-    }
-    painter->restore();
+    d->painter.Draw(painter, topLeft, firstRow, height, selectionStart, selectionEnd, palette,
+                    cursor, preedit);
 }
 
 QRectF TextLayoutEngine::CursorRect(qsizetype firstRow, qsizetype position) {
