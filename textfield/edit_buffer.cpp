@@ -34,12 +34,6 @@ bool IsWordSeparator(QChar c) {
     return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|").contains(c);
 }
 
-bool IsBase64Char(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' ||
-           u == '/' || u == '=';
-}
-
 }  // namespace
 
 // Text, caret and selection
@@ -244,19 +238,23 @@ std::pair<qsizetype, qsizetype> EditBuffer::WordAt(qsizetype position) const {
     const qsizetype size = m_text.size();
     position = Snap(m_text, position, position);
 
-    // A Base64 run is one word between white space, though '+', '/' and '=' would otherwise
-    // stop a word: its character under the pointer, or just before a space or the end.
+    // A run of the field's run characters is one word between white space, though some of
+    // them would otherwise stop a word: its character under the pointer, or just before a space
+    // or the end.
+    const auto inRun = [&](qsizetype i) { return m_isRunCharacter(m_text.at(i)); };
     qsizetype at = -1;
-    if (position < size && IsBase64Char(m_text.at(position)))
-        at = position;
-    else if (position > 0 && IsBase64Char(m_text.at(position - 1)) &&
-             (position == size || m_text.at(position).isSpace()))
-        at = position - 1;
+    if (m_isRunCharacter) {
+        if (position < size && inRun(position))
+            at = position;
+        else if (position > 0 && inRun(position - 1) &&
+                 (position == size || m_text.at(position).isSpace()))
+            at = position - 1;
+    }
     if (at >= 0) {
         qsizetype start = at, end = at + 1;
         bool symbols = false;
-        while (start > 0 && IsBase64Char(m_text.at(start - 1))) --start;
-        while (end < size && IsBase64Char(m_text.at(end))) ++end;
+        while (start > 0 && inRun(start - 1)) --start;
+        while (end < size && inRun(end)) ++end;
         for (qsizetype i = start; i < end && !symbols; ++i)
             symbols = !m_text.at(i).isLetterOrNumber();
         if (symbols && (start == 0 || m_text.at(start - 1).isSpace()) &&
