@@ -21,49 +21,13 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
 
 }  // namespace
 
-void EnsureTextFieldAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(CreateInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-void NotifyTextReplaced(TextField* field, qsizetype position, const QString& removed,
-                        const QString& inserted) {
-    if (!field || !QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty())) return;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(field, int(position), inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(field, int(position), removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(field, int(position), removed, inserted);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void NotifyTextReplaced(TextField* field, const EditBuffer::Change& change) {
-    if (!field || !QAccessible::isActive() || change.IsNone()) return;
-    NotifyTextReplaced(field, change.position, change.removedText,
-                       field->text().sliced(change.position, change.added));
-}
-
-void NotifyCaretMoved(TextField* field) {
-    if (!field || !QAccessible::isActive()) return;
-    QAccessibleTextCursorEvent event(field, int(field->cursorPosition()));
-    QAccessible::updateAccessibility(&event);
-}
-
-void NotifySelectionChanged(TextField* field) {
-    if (!field || !QAccessible::isActive()) return;
-    const EditBuffer& buffer = field->buffer();
-    QAccessibleTextSelectionEvent event(field, int(buffer.SelectionStart()),
-                                        int(buffer.SelectionEnd()));
-    event.setCursorPosition(int(buffer.Cursor()));
-    QAccessible::updateAccessibility(&event);
-}
+// The factory goes in as the program starts, before any field exists. Nothing calls into this
+// unit, so the library's link options name this symbol to keep it in every program that links
+// the library (see CMakeLists.txt).
+extern "C" const bool g_textFieldAccessibilityInstalled = [] {
+    QAccessible::installFactory(CreateInterface);
+    return true;
+}();
 
 TextFieldAccessible::TextFieldAccessible(TextField* field)
     : QAccessibleWidget(field, QAccessible::EditableText) {}

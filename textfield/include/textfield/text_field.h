@@ -99,7 +99,6 @@ class TextField : public QAbstractScrollArea {
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    friend class TextFieldAccessible;
     friend class LayoutScheduler;
 
     void Apply(const EditBuffer::Change& change);
