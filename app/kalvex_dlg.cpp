@@ -11,10 +11,12 @@
 #include <string_view>
 #include <thread>
 
+#include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "dlg/message_box.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
+#include "textfield/text_field.h"
 
 namespace kalvex {
 
@@ -42,6 +44,13 @@ QString ToText(std::string_view bytes) {
     // A byte order mark at the start is part of the text that was encrypted: keep it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes.data(), length));
+}
+
+// A character of the Base64 alphabet or its padding.
+bool IsBase64Character(QChar c) {
+    if (c.unicode() > 0xFF) return false;
+    const std::uint8_t value = kalvex::kBase64DecodeTable[c.unicode()];
+    return value < kalvex::kBase64Alphabet.size() || value == kalvex::B64_PAD;
 }
 
 class LiveEncryptScope {
@@ -90,6 +99,12 @@ void CKalvexDlg::DoDataExchange(dlg::CDataExchange* pDX) {
 
 bool CKalvexDlg::OnInitDialog() {
     dlg::CDialogEx::OnInitDialog();
+    // The fields that hold Base64: a double click selects a whole run, though '+', '/' and '='
+    // would stop a word of plain text.
+    for (const int id : {IDC_ENC_COMBINED, IDC_ENC_CIPHER, IDC_DEC_COMBINED, IDC_DEC_CIPHER}) {
+        if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
+            field->setWordRunCharacters(IsBase64Character);
+    }
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;

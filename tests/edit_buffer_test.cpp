@@ -75,6 +75,10 @@ std::vector<qsizetype> FinderBoundaries(const QString& text) {
 }
 
 // Texts whose graphemes and words the buffer must find as Qt finds them.
+bool IsBase64Character(QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'+' || c == u'/' || c == u'=');
+}
+
 QStringList MixedTexts() {
     return {
         QStringLiteral("Hello, world! foo.bar(baz) = 42; a--b it's \"quoted\""),
@@ -376,7 +380,6 @@ void EditBufferTest::WordMovesMatchTextCursor() {
 // grapheme under the pointer.
 void EditBufferTest::WordAtMatchesTextCursor() {
     for (const QString& text : MixedTexts()) {
-        if (text.startsWith(u'H')) continue;  // its Base64-like runs are a case below
         QTextDocument document;
         document.setPlainText(text);
         EditBuffer buffer;
@@ -406,34 +409,43 @@ void EditBufferTest::WordAtMatchesTextCursor() {
 
 void EditBufferTest::WordAtSpecialCases_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("base64Runs");  // the field takes Base64 runs as words
     QTest::addColumn<qsizetype>("position");
     QTest::addColumn<qsizetype>("start");
     QTest::addColumn<qsizetype>("end");
 
     const QString b64 = QStringLiteral("key: QUJD+/ef== done");
-    QTest::newRow("base64 run whole") << b64 << qsizetype(6) << qsizetype(5) << qsizetype(15);
-    QTest::newRow("base64 on a symbol") << b64 << qsizetype(10) << qsizetype(5) << qsizetype(15);
-    QTest::newRow("base64 just after") << b64 << qsizetype(15) << qsizetype(5) << qsizetype(15);
+    QTest::newRow("base64 run whole")
+        << b64 << true << qsizetype(6) << qsizetype(5) << qsizetype(15);
+    QTest::newRow("base64 on a symbol")
+        << b64 << true << qsizetype(10) << qsizetype(5) << qsizetype(15);
+    QTest::newRow("base64 just after")
+        << b64 << true << qsizetype(15) << qsizetype(5) << qsizetype(15);
     QTest::newRow("punctuation before is not base64")
-        << QStringLiteral("(QUJD+/ef) x") << qsizetype(3) << qsizetype(1) << qsizetype(5);
-    QTest::newRow("plain word") << QStringLiteral("the quick fox") << qsizetype(5) << qsizetype(4)
-                                << qsizetype(9);
+        << QStringLiteral("(QUJD+/ef) x") << true << qsizetype(3) << qsizetype(1) << qsizetype(5);
+    QTest::newRow("base64 in a plain field")
+        << b64 << false << qsizetype(6) << qsizetype(5) << qsizetype(9);
+    QTest::newRow("plain word") << QStringLiteral("the quick fox") << false << qsizetype(5)
+                                << qsizetype(4) << qsizetype(9);
     QTest::newRow("space takes the word before")
-        << QStringLiteral("the quick fox") << qsizetype(3) << qsizetype(0) << qsizetype(3);
-    QTest::newRow("empty text") << QString() << qsizetype(0) << qsizetype(0) << qsizetype(0);
+        << QStringLiteral("the quick fox") << false << qsizetype(3) << qsizetype(0) << qsizetype(3);
+    QTest::newRow("empty text") << QString() << true << qsizetype(0) << qsizetype(0)
+                                << qsizetype(0);
     QTest::newRow("empty paragraph")
-        << QStringLiteral("a\n\nb") << qsizetype(2) << qsizetype(2) << qsizetype(2);
-    QTest::newRow("emoji with no word")
-        << QStringLiteral("\U0001F44D\U0001F3FD !") << qsizetype(0) << qsizetype(0) << qsizetype(4);
+        << QStringLiteral("a\n\nb") << true << qsizetype(2) << qsizetype(2) << qsizetype(2);
+    QTest::newRow("emoji with no word") << QStringLiteral("\U0001F44D\U0001F3FD !") << true
+                                        << qsizetype(0) << qsizetype(0) << qsizetype(4);
 }
 
 void EditBufferTest::WordAtSpecialCases() {
     QFETCH(QString, text);
+    QFETCH(bool, base64Runs);
     QFETCH(qsizetype, position);
     QFETCH(qsizetype, start);
     QFETCH(qsizetype, end);
     EditBuffer buffer;
     buffer.SetText(text);
+    if (base64Runs) buffer.SetWordRunCharacters(IsBase64Character);
     const auto word = buffer.WordAt(position);
     QCOMPARE(word.first, start);
     QCOMPARE(word.second, end);

@@ -358,6 +358,21 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(plain->text(), m_dlg->m_encPlain);
     }
 
+    // A double click in a field that holds Base64 selects the whole run; in a plaintext field,
+    // the word as in plain text.
+    void doubleClickSelectsBase64RunsWhereFieldsHoldBase64() {
+        const int ids[] = {IDC_ENC_COMBINED, IDC_ENC_CIPHER, IDC_DEC_COMBINED,
+                           IDC_DEC_CIPHER,   IDC_ENC_PLAIN,  IDC_DEC_PLAIN};
+        for (const int id : ids) {
+            auto* field = qobject_cast<kalvex::textfield::TextField*>(Item(id));
+            field->setText(QStringLiteral("QUJD+/ef== x"));
+            QTest::mouseDClick(field->viewport(), Qt::LeftButton, {}, QPoint(12, 10));
+            const bool base64 = id != IDC_ENC_PLAIN && id != IDC_DEC_PLAIN;
+            QVERIFY2(field->selectedText() == (base64 ? "QUJD+/ef==" : "QUJD"),
+                     qPrintable(QString::number(id)));
+        }
+    }
+
     // Characters that other text widgets fold or replace come back byte for byte: typed into
     // the plaintext they survive encrypt and decode two; pasted into the decoding panel's
     // editable fields they are exactly what the exchange reads.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "textfield/text_field.h"
 
+#include "accessibility_events.h"
 #include "frame_overlay.h"
 #include "layout_scheduler.h"
 #include "textfield/clipboard.h"
 #include "textfield/heap_policy.h"
-#include "textfield/text_field_accessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,7 +59,6 @@ bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::Stan
 }  // namespace
 
 TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
-    EnsureTextFieldAccessibility();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -88,7 +87,7 @@ void TextField::setText(const QString& text) {
     LayOutShownRows();
     UpdateScrollBar();
     viewport()->update();
-    NotifyTextReplaced(this, change);
+    RaiseTextReplaced(this, change, m_buffer.Text());
     emit textChanged();
 }
 
@@ -119,8 +118,8 @@ void TextField::selectAll() {
     // Select All leaves the view where it is, as in other text fields.
     if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
         UpdatePrimarySelection();
-        NotifyCaretMoved(this);
-        NotifySelectionChanged(this);
+        RaiseCaretMoved(this, m_buffer.Cursor());
+        RaiseSelectionChanged(this, m_buffer);
         emit cursorPositionChanged();
         emit selectionChanged();
     }
@@ -238,8 +237,8 @@ void TextField::Apply(const EditBuffer::Change& change) {
     UpdateScrollBar();
     ensureVisible(m_buffer.Cursor());
     ShowCaret();
-    NotifyTextReplaced(this, change);
-    NotifyCaretMoved(this);
+    RaiseTextReplaced(this, change, m_buffer.Text());
+    RaiseCaretMoved(this, m_buffer.Cursor());
     emit textChanged();
     emit cursorPositionChanged();
     UpdateInputMethod(Qt::ImQueryInput);
@@ -249,14 +248,14 @@ void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
     ensureVisible(m_buffer.Cursor());
     ShowCaret();
     if (oldCursor != m_buffer.Cursor()) {
-        NotifyCaretMoved(this);
+        RaiseCaretMoved(this, m_buffer.Cursor());
         emit cursorPositionChanged();
     }
     const bool hadSelection = oldCursor != oldAnchor;
     if (hadSelection || m_buffer.HasSelection()) {
         if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
             UpdatePrimarySelection();
-            NotifySelectionChanged(this);
+            RaiseSelectionChanged(this, m_buffer);
             emit selectionChanged();
         }
     }

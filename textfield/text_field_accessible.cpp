@@ -2,10 +2,9 @@
 #include "textfield/text_field_accessible.h"
 
 #include <QAccessible>
-#include <QTextBoundaryFinder>
 #include <algorithm>
-#include <vector>
 
+#include "text_units.h"
 #include "textfield/text_field.h"
 
 namespace kalvex::textfield {
@@ -14,123 +13,21 @@ namespace {
 using Range = std::pair<qsizetype, qsizetype>;
 constexpr Range kNone{-1, -1};
 
-// Characters looked at on each side of an offset for words and sentences; the window grows
-// where an item reaches past it.
-constexpr qsizetype kWindow = 1024;
-// Boundaries this close to a window's cut may depend on text beyond it, so are not trusted.
-constexpr qsizetype kEdgeMargin = 64;
-
 QAccessibleInterface* CreateInterface(const QString& className, QObject* object) {
     if (className != QLatin1String(TextField::staticMetaObject.className())) return nullptr;
     auto* field = qobject_cast<TextField*>(object);
     return field ? new TextFieldAccessible(field) : nullptr;
 }
 
-qsizetype BreakBefore(const QString& text, qsizetype i) {
-    if (i <= 0 || !TextLayoutEngine::IsParagraphBreak(text.at(i - 1))) return 0;
-    return text.at(i - 1) == u'\n' && i >= 2 && text.at(i - 2) == u'\r' ? 2 : 1;
-}
-
-// The items (words and the gaps between them, or sentences) of the text around `offset`, as
-// QAccessibleTextInterface's own implementation finds them over the whole text: an item runs
-// between two boundaries where QTextBoundaryFinder sees an item start or end.
-Range FinderItem(const QString& text, QTextBoundaryFinder::BoundaryType type, qsizetype offset,
-                 int direction) {
-    const qsizetype size = text.size();
-    for (qsizetype window = kWindow;; window *= 4) {
-        qsizetype from = std::max<qsizetype>(0, offset - window);
-        qsizetype to = std::min(size, offset + window);
-        if (from > 0 && text.at(from).isLowSurrogate()) --from;
-        if (to < size && text.at(to).isLowSurrogate()) ++to;
-        std::vector<qsizetype> bounds{from};
-        QTextBoundaryFinder finder(type, QStringView(text).sliced(from, to - from));
-        for (qsizetype b = finder.toNextBoundary(); b > 0 && b < to - from;
-             b = finder.toNextBoundary()) {
-            const auto reasons = finder.boundaryReasons();
-            if (reasons & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
-                bounds.push_back(from + b);
-        }
-        bounds.push_back(to);
-        const auto trusted = [&](qsizetype b) {
-            return (from == 0 || b - from >= kEdgeMargin) && (to == size || to - b >= kEdgeMargin);
-        };
-        // The first boundary after `b`, and the last at or before it.
-        const auto after = [&](qsizetype b) {
-            return *std::upper_bound(bounds.begin(), bounds.end(), b);
-        };
-        const auto atOrBefore = [&](qsizetype b) {
-            return *(std::upper_bound(bounds.begin(), bounds.end(), b) - 1);
-        };
-
-        Range item = kNone;
-        bool decided = true;
-        if (direction == 0) {
-            item = {atOrBefore(offset), after(offset)};
-            decided = trusted(item.first) && trusted(item.second);
-        } else if (direction < 0) {
-            const qsizetype end = atOrBefore(offset);
-            decided = trusted(end);
-            if (decided && end > 0) {
-                item = {atOrBefore(end - 1), end};
-                decided = trusted(item.first);
-            }
-        } else {
-            const qsizetype start = after(offset);
-            decided = trusted(start);
-            if (decided && start < size) {
-                item = {start, after(start)};
-                decided = trusted(item.second);
-            }
-        }
-        if (decided || (from == 0 && to == size)) return item;
-    }
-}
-
 }  // namespace
 
-void EnsureTextFieldAccessibility() {
-    static const bool installed = [] {
-        QAccessible::installFactory(CreateInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-void NotifyTextReplaced(TextField* field, qsizetype position, const QString& removed,
-                        const QString& inserted) {
-    if (!field || !QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty())) return;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(field, int(position), inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(field, int(position), removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(field, int(position), removed, inserted);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void NotifyTextReplaced(TextField* field, const EditBuffer::Change& change) {
-    if (!field || !QAccessible::isActive() || change.IsNone()) return;
-    NotifyTextReplaced(field, change.position, change.removedText,
-                       field->text().sliced(change.position, change.added));
-}
-
-void NotifyCaretMoved(TextField* field) {
-    if (!field || !QAccessible::isActive()) return;
-    QAccessibleTextCursorEvent event(field, int(field->cursorPosition()));
-    QAccessible::updateAccessibility(&event);
-}
-
-void NotifySelectionChanged(TextField* field) {
-    if (!field || !QAccessible::isActive()) return;
-    const EditBuffer& buffer = field->buffer();
-    QAccessibleTextSelectionEvent event(field, int(buffer.SelectionStart()),
-                                        int(buffer.SelectionEnd()));
-    event.setCursorPosition(int(buffer.Cursor()));
-    QAccessible::updateAccessibility(&event);
-}
+// The factory goes in as the program starts, before any field exists. Nothing calls into this
+// unit, so the library's link options name this symbol to keep it in every program that links
+// the library (see CMakeLists.txt).
+extern "C" const bool g_textFieldAccessibilityInstalled = [] {
+    QAccessible::installFactory(CreateInterface);
+    return true;
+}();
 
 TextFieldAccessible::TextFieldAccessible(TextField* field)
     : QAccessibleWidget(field, QAccessible::EditableText) {}
@@ -245,14 +142,14 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                 if (direction == Direction::kAt && at == size) {
                     item = {size, size};
                 } else {
-                    item = FinderItem(text,
-                                      type == QAccessible::WordBoundary
-                                          ? QTextBoundaryFinder::Word
-                                          : QTextBoundaryFinder::Sentence,
-                                      at,
-                                      direction == Direction::kAt       ? 0
-                                      : direction == Direction::kBefore ? -1
-                                                                        : 1);
+                    item = BoundaryItem(text,
+                                        type == QAccessible::WordBoundary
+                                            ? QTextBoundaryFinder::Word
+                                            : QTextBoundaryFinder::Sentence,
+                                        at,
+                                        direction == Direction::kAt       ? 0
+                                        : direction == Direction::kBefore ? -1
+                                                                          : 1);
                 }
                 break;
             case QAccessible::ParagraphBoundary: {
@@ -261,7 +158,7 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
                     item = here;
                 } else if (direction == Direction::kBefore) {
                     if (here.first > 0)
-                        item = buffer.ParagraphAt(here.first - BreakBefore(text, here.first));
+                        item = buffer.ParagraphAt(here.first - BreakLengthBefore(text, here.first));
                 } else if (here.second < size) {
                     item = buffer.ParagraphAt(here.second);
                 }

@@ -77,6 +77,11 @@ class EditBuffer {
     qsizetype PreviousWordPosition(qsizetype position) const;
     // The word around `position` (double-click): [start, end); the grapheme there if no word.
     std::pair<qsizetype, qsizetype> WordAt(qsizetype position) const;
+    // Characters a double click takes as one word from white space to white space, where a
+    // run of them holds one that would otherwise stop a word (a Base64 run with '+', '/' or
+    // '='). None by default: words as in a plain text edit.
+    using CharacterClass = bool (*)(QChar);
+    void SetWordRunCharacters(CharacterClass isRunCharacter) { m_isRunCharacter = isRunCharacter; }
     // The paragraph around `position` (triple-click), line break included: [start, end).
     std::pair<qsizetype, qsizetype> ParagraphAt(qsizetype position) const;
 
@@ -104,6 +109,7 @@ class EditBuffer {
     qsizetype m_undoBytes = 0;  // held by m_undo and m_redo together
     qsizetype m_undoLimitBytes = kDefaultUndoLimitBytes;
     bool m_groupOpen = false;  // the last step may take the next typed character or deletion
+    CharacterClass m_isRunCharacter = nullptr;
 };
 
 }  // namespace kalvex::textfield

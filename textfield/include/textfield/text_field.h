@@ -31,6 +31,12 @@ class TextField : public QAbstractScrollArea {
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
+    // Characters a double click selects as one run from white space to white space (see
+    // EditBuffer::SetWordRunCharacters); none by default.
+    void setWordRunCharacters(EditBuffer::CharacterClass isRunCharacter) {
+        m_buffer.SetWordRunCharacters(isRunCharacter);
+    }
+
     qsizetype cursorPosition() const { return m_buffer.Cursor(); }
     qsizetype anchorPosition() const { return m_buffer.Anchor(); }
     void setCursorPosition(qsizetype position, bool keepAnchor = false);
@@ -94,7 +100,6 @@ class TextField : public QAbstractScrollArea {
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    friend class TextFieldAccessible;
     friend class LayoutScheduler;
 
     void Apply(const EditBuffer::Change& change);

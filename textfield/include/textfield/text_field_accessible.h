@@ -1,31 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What a screen reader sees of a TextField: an editable-text object with the text interface
-// (and the editable-text interface when the field is editable), and the events the field raises
-// when its text, caret or selection change.
+// (and the editable-text interface when the field is editable). It reads and edits the field
+// through the field's public interface; the field knows nothing of it (it raises its events
+// through QAccessible itself), and Qt asks the factory installed here for each field's interface.
 #pragma once
 
 #include <QAccessibleWidget>
 #include <QString>
 
-#include "textfield/edit_buffer.h"
-
 namespace kalvex::textfield {
 
 class TextField;
-
-// Installs the factory that gives each TextField its accessible interface; only the first call
-// does anything. The field's constructor calls it.
-void EnsureTextFieldAccessibility();
-
-// Events for assistive tools. Each does nothing while none listens (QAccessible::isActive()).
-// `removed` characters at `position` were replaced by `inserted`.
-void NotifyTextReplaced(TextField* field, qsizetype position, const QString& removed,
-                        const QString& inserted);
-// The same for a change of the field's buffer, already made: the inserted text is read from the
-// field only when a tool listens, so that an edit costs nothing more when none does.
-void NotifyTextReplaced(TextField* field, const EditBuffer::Change& change);
-void NotifyCaretMoved(TextField* field);
-void NotifySelectionChanged(TextField* field);
 
 class TextFieldAccessible : public QAccessibleWidget,
                             public QAccessibleTextInterface,

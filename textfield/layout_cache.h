@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// QTextLayouts of a few stretches of rows, kept for drawing, hit tests, the caret and moves, so
+// that these never shape more than the rows they touch and, as the view scrolls or the caret
+// moves, reuse what they shaped last.
+#pragma once
+
+#include <QTextLayout>
+#include <memory>
+#include <vector>
+
+namespace kalvex::textfield {
+
+class ParagraphShaper;
+class RowTable;
+
+// A QTextLayout over rows [firstRow, firstRow + rows) of one paragraph, plus a little text after
+// them; line i is row firstRow + i, placed at y = i * row height.
+struct RowLayout {
+    qsizetype start = 0;       // text position of the first row
+    qsizetype firstRow = 0;    // row index of line 0
+    qsizetype usableFrom = 0;  // line 0 only gives the bidi context of the next, unless it
+                               // starts the paragraph
+    qsizetype rows = 0;        // lines that are rows of the table
+    qsizetype end = 0;         // end of the text laid out, look-ahead included
+    qsizetype paragraph = 0;   // start of the paragraph
+    bool rtl = false;
+    std::unique_ptr<QTextLayout> layout;
+};
+
+class LayoutCache {
+  public:
+    // Rows a geometry layout covers after the row asked for, so that moving down reuses it.
+    static constexpr qsizetype kGeometryRows = 8;
+
+    LayoutCache(RowTable& rows, const ParagraphShaper& shaper) : m_rows(rows), m_shaper(shaper) {}
+
+    // A layout holding rows [first, last] (clipped to the row's paragraph), a cached one if it
+    // holds them; a new one takes up to `spare` more rows while it stays short.
+    RowLayout& Covering(qsizetype first, qsizetype last, qsizetype spare);
+
+    // A row's line, and the layout it is a line of.
+    struct RowLine {
+        RowLayout* layout;
+        QTextLine line;
+    };
+    RowLine LineOf(qsizetype row);
+
+    void Clear() { m_layouts.clear(); }
+    // An edit at `position`, after which the row table kept rows up to `keptRow`: layouts wholly
+    // before the edit still hold, unless it turned their paragraph around.
+    void TextReplaced(qsizetype position, qsizetype keptRow);
+
+  private:
+    RowTable& m_rows;
+    const ParagraphShaper& m_shaper;
+    std::vector<std::unique_ptr<RowLayout>> m_layouts;  // most recent last
+};
+
+}  // namespace kalvex::textfield
