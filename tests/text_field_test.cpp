@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "app/dlg/text_field.h"
+#include "tests/fake_input_method.h"
 
+using kalvex::test::FakeInputMethod;
 using kdlg::TextField;
 
 namespace {
@@ -89,6 +91,9 @@ class TextFieldTest : public QObject {
         QVERIFY2(field_->cursorPosition() == c.position() && field_->anchorPosition() == c.anchor(),
                  qPrintable(what));
     }
+
+  public:
+    static void initMain() { kalvex::test::UseFakeInputMethod(); }
 
   private slots:
     void cleanup() {
@@ -373,6 +378,56 @@ class TextFieldTest : public QObject {
         QCOMPARE(field_->cursorPosition(), 5);
         field_->undo();
         QCOMPARE(field_->text(), "ab\ncd");
+    }
+
+    // A press while composing ends the composition where it stands before the caret moves, as
+    // in the plain text edit: the input method commits it there, once; one that ignores the
+    // request keeps it, and the field stops showing it. Then a key types at the click.
+    void pressWhileComposingCommitsInPlace() {
+        FakeInputMethod* im = FakeInputMethod::Instance();
+        QVERIFY(im);
+        const QString text = QStringLiteral("中文你好");
+        const struct {
+            const char* name;
+            qsizetype at;  // where the press lands
+            Qt::KeyboardModifiers modifiers;
+            bool imCommits;
+            QString afterPress;
+            qsizetype cursor, anchor;
+            QString afterKey;
+        } cases[] = {
+            {"before the text", 0, {}, true, "中文你好测试", 0, 0, "x中文你好测试"},
+            {"inside the text", 2, {}, true, "中文你好测试", 2, 2, "中文x你好测试"},
+            {"shift: selects from after the commit", 0, Qt::ShiftModifier, true, "中文你好测试", 0,
+             6, "x"},
+            {"input method ignores the request", 0, {}, false, "中文你好", 0, 0, "x中文你好"},
+        };
+        for (const auto& c : cases) {
+            Show(text);
+            const QRect target = field_->characterRect(c.at);
+            const QPoint point(target.left() + 1, target.center().y());
+            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
+                                           static_cast<QAbstractScrollArea*>(reference_)}) {
+                w->setFocus();
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                im->SetCommitsOnRequest(c.imCommits);
+                im->Compose(QStringLiteral("测试"));
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, c.modifiers, point);
+                im->reset();  // what it kept stays out of the next widget
+                im->SetCommitsOnRequest(true);
+            }
+            const QString step = QString::fromLatin1(c.name);
+            QCOMPARE(field_->text(), c.afterPress);
+            QCOMPARE(reference_->toPlainText(), c.afterPress);
+            QCOMPARE(field_->preeditText(), "");
+            QCOMPARE(field_->cursorPosition(), c.cursor);
+            QCOMPARE(field_->anchorPosition(), c.anchor);
+            CompareCarets(step);
+            Press({Qt::Key_X});
+            QCOMPARE(field_->text(), c.afterKey);
+            QCOMPARE(reference_->toPlainText(), c.afterKey);
+            CompareCarets(step + " then x");
+        }
     }
 
     void readOnlyFieldTakesNoInput() {

@@ -356,6 +356,16 @@ void TextField::UpdateInputMethod(Qt::InputMethodQueries queries) {
     if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) im->update(queries);
 }
 
+void TextField::CommitComposition() {
+    if (m_preedit.text.isEmpty()) return;
+    // The input method commits what it shows, through inputMethodEvent, where it is shown.
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) im->commit();
+    if (m_preedit.text.isEmpty()) return;
+    // One that keeps composing keeps its text to itself; the field stops showing it here.
+    m_preedit = Preedit{};
+    viewport()->update();
+}
+
 void TextField::UpdatePrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && clipboard->supportsSelection() && m_buffer.HasSelection()) {
@@ -613,6 +623,8 @@ void TextField::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextField::mousePressEvent(QMouseEvent* event) {
+    // Before the caret moves, or the input method's next commit would land where the click went.
+    CommitComposition();
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         // X11's primary selection, pasted where the click lands.
@@ -678,6 +690,7 @@ void TextField::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextField::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    CommitComposition();
     const QPoint point = event->position().toPoint();
     const auto [start, end] = m_buffer.WordAt(positionAt(point));
     m_dragging = true;

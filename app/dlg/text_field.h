@@ -115,6 +115,8 @@ class TextField : public QAbstractScrollArea {
     void MoveByRows(qsizetype rows, bool keepAnchor);
     void UpdatePrimarySelection();
     void UpdateInputMethod(Qt::InputMethodQueries queries);
+    // Ends a composition where it stands: the input method commits it, else it is no longer shown.
+    void CommitComposition();
     QRectF TextArea() const;
     qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);
