@@ -382,30 +382,54 @@ class TextFieldTest : public QObject {
 
     // A press while composing ends the composition where it stands before the caret moves, as
     // in the plain text edit: the input method commits it there, once; one that ignores the
-    // request keeps it, and the field stops showing it. Then a key types at the click.
+    // request keeps it, and the field stops showing it. A click on the composition itself is
+    // the input method's, and the caret stays. Then a key types where the caret is.
     void pressWhileComposingCommitsInPlace() {
         FakeInputMethod* im = FakeInputMethod::Instance();
         QVERIFY(im);
         const QString text = QStringLiteral("中文你好");
         const struct {
             const char* name;
-            qsizetype at;  // where the press lands
+            qsizetype at;  // where the press lands: a position in the text, or in the composition
+            bool inComposition;
             Qt::KeyboardModifiers modifiers;
             bool imCommits;
             QString afterPress;
             qsizetype cursor, anchor;
             QString afterKey;
         } cases[] = {
-            {"before the text", 0, {}, true, "中文你好测试", 0, 0, "x中文你好测试"},
-            {"inside the text", 2, {}, true, "中文你好测试", 2, 2, "中文x你好测试"},
-            {"shift: selects from after the commit", 0, Qt::ShiftModifier, true, "中文你好测试", 0,
-             6, "x"},
-            {"input method ignores the request", 0, {}, false, "中文你好", 0, 0, "x中文你好"},
+            {"before the text", 0, false, {}, true, "中文你好测试", 0, 0, "x中文你好测试"},
+            {"inside the text", 2, false, {}, true, "中文你好测试", 2, 2, "中文x你好测试"},
+            {"shift: selects from after the commit", 0, false, Qt::ShiftModifier, true,
+             "中文你好测试", 0, 6, "x"},
+            {"input method ignores the request",
+             0,
+             false,
+             {},
+             false,
+             "中文你好",
+             0,
+             0,
+             "x中文你好"},
+            {"on the composition", 1, true, {}, true, "中文你好测试", 6, 6, "中文你好测试x"},
+            {"past the composition's end",
+             9,
+             true,
+             {},
+             true,
+             "中文你好测试",
+             6,
+             6,
+             "中文你好测试x"},
         };
         for (const auto& c : cases) {
             Show(text);
-            const QRect target = field_->characterRect(c.at);
-            const QPoint point(target.left() + 1, target.center().y());
+            const QRect first = field_->characterRect(0);
+            const int end = field_->characterRect(text.size()).left();
+            // The composition, two characters as wide as the text's, starts at its end.
+            const QPoint point(c.inComposition ? end + int(c.at) * first.width() + 1
+                                               : field_->characterRect(c.at).left() + 1,
+                               first.center().y());
             for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(field_),
                                            static_cast<QAbstractScrollArea*>(reference_)}) {
                 w->setFocus();

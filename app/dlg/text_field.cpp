@@ -366,6 +366,11 @@ void TextField::CommitComposition() {
     viewport()->update();
 }
 
+qsizetype TextField::PreeditOffsetAt(QPoint viewportPoint) const {
+    return m_layout.PreeditOffsetAt(firstVisibleRow(), viewportPoint - TextArea().topLeft(),
+                                    m_preedit);
+}
+
 void TextField::UpdatePrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && clipboard->supportsSelection() && m_buffer.HasSelection()) {
@@ -623,9 +628,11 @@ void TextField::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextField::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    // A click on the composition is the input method's, told on release; the caret stays.
+    if (PreeditOffsetAt(point) >= 0) return;
     // Before the caret moves, or the input method's next commit would land where the click went.
     CommitComposition();
-    const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton) {
         // X11's primary selection, pasted where the click lands.
         if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
@@ -683,6 +690,11 @@ void TextField::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TextField::mouseReleaseEvent(QMouseEvent* event) {
+    if (const qsizetype offset = PreeditOffsetAt(event->position().toPoint()); offset >= 0) {
+        if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus())
+            im->invokeAction(QInputMethod::Click, int(offset));
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     m_dragging = false;
     m_dragScrollTimer.stop();

@@ -767,4 +767,25 @@ QRectF TextLayoutEngine::CharacterRect(qsizetype firstRow, qsizetype position) {
                   d->rowHeight);
 }
 
+qsizetype TextLayoutEngine::PreeditOffsetAt(qsizetype firstRow, QPointF point,
+                                            const Preedit& preedit) {
+    if (!d->text || preedit.text.isEmpty() || !IsLaidOut(preedit.position)) return -1;
+    firstRow = d->Clamp(firstRow);
+    const qsizetype row = d->RowOf(preedit.position);
+    if (row < firstRow) return -1;
+    // The row laid out with the preedit, as Draw lays it out.
+    const qsizetype start = d->rows[row];
+    const qsizetype at = preedit.position - start;
+    QTextLayout layout;
+    const int lines = d->Lay(layout, start, d->ContentEnd(row), d->ParagraphOf(start),
+                             [&](QTextLayout& l) { l.setPreeditArea(int(at), preedit.text); });
+    const qsizetype size = preedit.text.size();
+    const qreal y = point.y() - qreal(row - firstRow) * d->rowHeight;
+    if (y < 0) return -1;
+    if (y >= qreal(lines) * d->rowHeight) return preedit.position == d->Size() ? size : -1;
+    const QTextLine line = layout.lineAt(int(y / d->rowHeight));
+    const qsizetype offset = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters) - at;
+    return offset >= 0 && offset <= size ? offset : -1;
+}
+
 }  // namespace kdlg
