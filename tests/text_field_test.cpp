@@ -14,8 +14,10 @@
 #include <QTextBoundaryFinder>
 #include <memory>
 
+#include "fake_input_method.h"
 #include "textfield/text_field.h"
 
+using kalvex::test::FakeInputMethod;
 using kalvex::textfield::TextField;
 
 namespace {
@@ -376,6 +378,80 @@ class TextFieldTest : public QObject {
         QCOMPARE(m_field->text(), "ab\ncd");
     }
 
+    // A press while composing ends the composition where it stands before the caret moves, as
+    // in the plain text edit: the input method commits it there, once; one that ignores the
+    // request keeps it, and the field stops showing it. A click on the composition itself is
+    // the input method's, and the caret stays. Then a key types where the caret is.
+    void pressWhileComposingCommitsInPlace() {
+        FakeInputMethod* im = FakeInputMethod::Instance();
+        QVERIFY(im);
+        const QString text = QStringLiteral("中文你好");
+        const struct {
+            const char* name;
+            qsizetype at;  // where the press lands: a position in the text, or in the composition
+            bool inComposition;
+            Qt::KeyboardModifiers modifiers;
+            bool imCommits;
+            QString afterPress;
+            qsizetype cursor, anchor;
+            QString afterKey;
+        } cases[] = {
+            {"before the text", 0, false, {}, true, "中文你好测试", 0, 0, "x中文你好测试"},
+            {"inside the text", 2, false, {}, true, "中文你好测试", 2, 2, "中文x你好测试"},
+            {"shift: selects from after the commit", 0, false, Qt::ShiftModifier, true,
+             "中文你好测试", 0, 6, "x"},
+            {"input method ignores the request",
+             0,
+             false,
+             {},
+             false,
+             "中文你好",
+             0,
+             0,
+             "x中文你好"},
+            {"on the composition", 1, true, {}, true, "中文你好测试", 6, 6, "中文你好测试x"},
+            {"past the composition's end",
+             9,
+             true,
+             {},
+             true,
+             "中文你好测试",
+             6,
+             6,
+             "中文你好测试x"},
+        };
+        for (const auto& c : cases) {
+            Show(text);
+            const QRect first = m_field->characterRect(0);
+            const int end = m_field->characterRect(text.size()).left();
+            // The composition, two characters as wide as the text's, starts at its end.
+            const QPoint point(c.inComposition ? end + int(c.at) * first.width() + 1
+                                               : m_field->characterRect(c.at).left() + 1,
+                               first.center().y());
+            for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
+                                           static_cast<QAbstractScrollArea*>(m_reference)}) {
+                w->setFocus();
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                im->SetCommitsOnRequest(c.imCommits);
+                im->Compose(QStringLiteral("测试"));
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, c.modifiers, point);
+                im->reset();  // what it kept stays out of the next widget
+                im->SetCommitsOnRequest(true);
+            }
+            const QString step = QString::fromLatin1(c.name);
+            QCOMPARE(m_field->text(), c.afterPress);
+            QCOMPARE(m_reference->toPlainText(), c.afterPress);
+            QCOMPARE(m_field->preeditText(), "");
+            QCOMPARE(m_field->cursorPosition(), c.cursor);
+            QCOMPARE(m_field->anchorPosition(), c.anchor);
+            CompareCarets(step);
+            Press({Qt::Key_X});
+            QCOMPARE(m_field->text(), c.afterKey);
+            QCOMPARE(m_reference->toPlainText(), c.afterKey);
+            CompareCarets(step + " then x");
+        }
+    }
+
     void readOnlyFieldTakesNoInput() {
         Show(QStringLiteral("fixed"), true);
         m_field->setFocus();
@@ -420,5 +496,11 @@ class TextFieldTest : public QObject {
     }
 };
 
-QTEST_MAIN(TextFieldTest)
+int main(int argc, char** argv) {
+    kalvex::test::UseFakeInputMethod();  // before the application object, which loads it
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TextFieldTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "text_field_test.moc"

@@ -16,6 +16,7 @@
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "dlg/message_box.h"
+#include "fake_input_method.h"
 #include "res/resource.h"
 #include "textfield/text_field.h"
 #include "window_fixture.h"
@@ -28,6 +29,9 @@ namespace {
 const QString kSentinel = QStringLiteral("clipboard before");
 
 QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+// What ends a composition in the plaintext field.
+enum CompositionEnd { kPressInField, kPressInOtherField, kTab, kButton, kOtherWindow };
 
 // Types text as key presses; non-ASCII goes as one text event, which keyClicks cannot send.
 void Type(QWidget* w, const QString& text) {
@@ -413,6 +417,64 @@ class WindowTest : public QObject, protected WindowFixture {
         }
     }
 
+    void endingACompositionCommitsItOnce_data() {
+        QTest::addColumn<int>("end");
+        QTest::newRow("press in the field") << int(kPressInField);
+        QTest::newRow("press in another field") << int(kPressInOtherField);
+        QTest::newRow("Tab") << int(kTab);
+        QTest::newRow("button") << int(kButton);
+        QTest::newRow("another window") << int(kOtherWindow);
+    }
+    // Whatever ends it, a composition in the plaintext is committed where it stands, once, and
+    // the live encryption runs once for the commit: the key-two generator moved on one draw.
+    void endingACompositionCommitsItOnce() {
+        QFETCH(int, end);
+        auto* plain = static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        Type(plain, QStringLiteral("中文你好"));
+        kalvex::SeedKeyTwoGenerator(7);
+        const std::int64_t firstDraw = kalvex::NextKeyTwo();
+        const std::int64_t secondDraw = kalvex::NextKeyTwo();
+        QVERIFY(firstDraw != secondDraw);
+        kalvex::SeedKeyTwoGenerator(7);
+        kalvex::test::FakeInputMethod::Instance()->Compose(QStringLiteral("测试"));
+        QCOMPARE(plain->preeditText(), "测试");
+
+        QWidget other;
+        switch (end) {
+            case kPressInField: {
+                const QRect first = plain->characterRect(0);
+                QTest::mouseClick(plain->viewport(), Qt::LeftButton, {},
+                                  QPoint(first.left() + 1, first.center().y()));
+                QCOMPARE(plain->cursorPosition(), 0);
+                break;
+            }
+            case kPressInOtherField:
+                QTest::mouseClick(Item(IDC_DEC_CIPHER), Qt::LeftButton);
+                break;
+            case kTab:
+                QTest::keyClick(plain, Qt::Key_Tab);
+                break;
+            case kButton:
+                Click(IDC_ENCRYPT);
+                break;
+            case kOtherWindow:
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget() == plain, end == kPressInField);
+        QCOMPARE(Text(IDC_ENC_PLAIN), "中文你好测试");
+        QCOMPARE(plain->preeditText(), "");
+        QCOMPARE(m_dlg->m_encPlain, "中文你好测试");
+        // The button encrypts once more, after the live encryption, and copies that line.
+        QCOMPARE(Text(IDC_ENC_KEY2).toLongLong(), end == kButton ? secondDraw : firstDraw);
+        QCOMPARE(Clipboard(), end == kButton ? Text(IDC_ENC_COMBINED) : kSentinel);
+        QGuiApplication::inputMethod()->commit();  // nothing is left to commit twice
+        QCOMPARE(Text(IDC_ENC_PLAIN), "中文你好测试");
+    }
+
     void writeExchangeDoesNotRestartLiveEncryption() {
         m_dlg->m_encPlain = "set by the program";
         m_dlg->UpdateData(false);
@@ -493,6 +555,7 @@ class WindowTest : public QObject, protected WindowFixture {
 };
 
 int main(int argc, char** argv) {
+    kalvex::test::UseFakeInputMethod();
     QApplication app(argc, argv);
     kalvex::BuildKeyAlphabet();
     WindowTest test;

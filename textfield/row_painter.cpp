@@ -98,23 +98,28 @@ QList<QTextLayout::FormatRange> RowPainter::Selection(qsizetype start, qsizetype
     return list;
 }
 
+int RowPainter::LayPreeditRow(QTextLayout& layout, qsizetype row, const Preedit& preedit,
+                              const QList<QTextLayout::FormatRange>& formats) const {
+    const qsizetype start = m_rows.Start(row);
+    return m_shaper.Lay(layout, start, m_rows.ContentEnd(row), m_rows.ParagraphOf(start),
+                        [&](QTextLayout& l) {
+                            l.setPreeditArea(int(preedit.position - start), preedit.text);
+                            l.setFormats(formats);
+                        });
+}
+
 qreal RowPainter::DrawPreeditRow(QPainter* painter, QPointF topLeft, qsizetype row,
                                  const Preedit& preedit) {
     const qsizetype start = m_rows.Start(row);
-    const qsizetype end = m_rows.ContentEnd(row);
-    QTextLayout layout;
     const qsizetype at = preedit.position - start;
     QList<QTextLayout::FormatRange> formats =
-        Selection(start, end, preedit.position, preedit.text.size());
+        Selection(start, m_rows.ContentEnd(row), preedit.position, preedit.text.size());
     for (QTextLayout::FormatRange f : preedit.formats) {
         f.start += int(at);
         formats.append(f);
     }
-    const int lines =
-        m_shaper.Lay(layout, start, end, m_rows.ParagraphOf(start), [&](QTextLayout& l) {
-            l.setPreeditArea(int(at), preedit.text);
-            l.setFormats(formats);
-        });
+    QTextLayout layout;
+    const int lines = LayPreeditRow(layout, row, preedit, formats);
     const QRectF rowsRect(-kHuge, topLeft.y(), 2 * kHuge,
                           qreal(std::max(1, lines)) * m_shaper.RowHeight());
     painter->save();
@@ -123,6 +128,25 @@ qreal RowPainter::DrawPreeditRow(QPainter* painter, QPointF topLeft, qsizetype r
     if (preedit.cursor >= 0) layout.drawCursor(painter, topLeft, int(at + preedit.cursor), 1);
     painter->restore();
     return rowsRect.height();
+}
+
+qsizetype RowPainter::PreeditOffsetAt(qsizetype firstRow, QPointF point, const Preedit& preedit) {
+    if (!m_shaper.HasText() || preedit.text.isEmpty() || !m_rows.IsLaidOut(preedit.position))
+        return -1;
+    firstRow = m_rows.Clamp(firstRow);
+    const qsizetype row = m_rows.RowOf(preedit.position);
+    if (row < firstRow) return -1;
+    QTextLayout layout;
+    const int lines = LayPreeditRow(layout, row, preedit);
+    const qsizetype size = preedit.text.size();
+    const int pitch = m_shaper.RowHeight();
+    const qreal y = point.y() - qreal(row - firstRow) * pitch;
+    if (y < 0) return -1;
+    if (y >= qreal(lines) * pitch) return preedit.position == m_shaper.Size() ? size : -1;
+    const QTextLine line = layout.lineAt(int(y / pitch));
+    const qsizetype at = preedit.position - m_rows.Start(row);
+    const qsizetype offset = line.xToCursor(point.x(), QTextLine::CursorBetweenCharacters) - at;
+    return offset >= 0 && offset <= size ? offset : -1;
 }
 
 }  // namespace kalvex::textfield

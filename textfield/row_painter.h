@@ -25,13 +25,19 @@ class RowPainter {
     void Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
               qsizetype selectionStart, qsizetype selectionEnd, const QPalette& palette,
               qsizetype cursor, const Preedit& preedit);
+    // As TextLayoutEngine::PreeditOffsetAt.
+    qsizetype PreeditOffsetAt(qsizetype firstRow, QPointF point, const Preedit& preedit);
 
   private:
     // The selection's part of text [start, end) as a format for a layout of that text; a
     // preedit of `shift` characters at `shiftAt` moves what follows it.
     QList<QTextLayout::FormatRange> Selection(qsizetype start, qsizetype end, qsizetype shiftAt,
                                               qsizetype shift) const;
-    // The row with the text being composed, laid out on its own with it; returns its height.
+    // The row with the text being composed, laid out on its own with it (and the formats);
+    // returns its number of lines.
+    int LayPreeditRow(QTextLayout& layout, qsizetype row, const Preedit& preedit,
+                      const QList<QTextLayout::FormatRange>& formats = {}) const;
+    // That row drawn; returns its height.
     qreal DrawPreeditRow(QPainter* painter, QPointF topLeft, qsizetype row, const Preedit& preedit);
 
     RowTable& m_rows;

@@ -266,6 +266,21 @@ void TextField::UpdateInputMethod(Qt::InputMethodQueries queries) {
     if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) im->update(queries);
 }
 
+void TextField::CommitComposition() {
+    if (m_preedit.text.isEmpty()) return;
+    // The input method commits what it shows, through inputMethodEvent, where it is shown.
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus()) im->commit();
+    if (m_preedit.text.isEmpty()) return;
+    // One that keeps composing keeps its text to itself; the field stops showing it here.
+    m_preedit = Preedit{};
+    viewport()->update();
+}
+
+qsizetype TextField::PreeditOffsetAt(QPoint viewportPoint) const {
+    return m_layout.PreeditOffsetAt(firstVisibleRow(), viewportPoint - TextArea().topLeft(),
+                                    m_preedit);
+}
+
 void TextField::UpdatePrimarySelection() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard && clipboard->supportsSelection() && m_buffer.HasSelection()) {
@@ -524,6 +539,10 @@ void TextField::keyPressEvent(QKeyEvent* event) {
 
 void TextField::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
+    // A click on the composition is the input method's, told on release; the caret stays.
+    if (PreeditOffsetAt(point) >= 0) return;
+    // Before the caret moves, or the input method's next commit would land where the click went.
+    CommitComposition();
     if (event->button() == Qt::MiddleButton) {
         // X11's primary selection, pasted where the click lands.
         if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
@@ -581,6 +600,11 @@ void TextField::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TextField::mouseReleaseEvent(QMouseEvent* event) {
+    if (const qsizetype offset = PreeditOffsetAt(event->position().toPoint()); offset >= 0) {
+        if (QInputMethod* im = QGuiApplication::inputMethod(); im && hasFocus())
+            im->invokeAction(QInputMethod::Click, int(offset));
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     m_dragging = false;
     m_dragScrollTimer.stop();
@@ -588,6 +612,7 @@ void TextField::mouseReleaseEvent(QMouseEvent* event) {
 
 void TextField::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    CommitComposition();
     const QPoint point = event->position().toPoint();
     const auto [start, end] = m_buffer.WordAt(positionAt(point));
     m_dragging = true;

@@ -165,6 +165,11 @@ void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstR
                     cursor, preedit);
 }
 
+qsizetype TextLayoutEngine::PreeditOffsetAt(qsizetype firstRow, QPointF point,
+                                            const Preedit& preedit) {
+    return d->painter.PreeditOffsetAt(firstRow, point, preedit);
+}
+
 QRectF TextLayoutEngine::CursorRect(qsizetype firstRow, qsizetype position) {
     const qsizetype row = RowOf(position);
     return QRectF(CursorToX(row, position), qreal(row - firstRow) * d->shaper.RowHeight(), 1,

@@ -115,6 +115,10 @@ class TextField : public QAbstractScrollArea {
     void MoveByRows(qsizetype rows, bool keepAnchor);
     void UpdatePrimarySelection();
     void UpdateInputMethod(Qt::InputMethodQueries queries);
+    // Ends a composition where it stands: the input method commits it, else it is no longer shown.
+    void CommitComposition();
+    // Where a point falls in the composition shown, 0 to its length, or -1 outside it.
+    qsizetype PreeditOffsetAt(QPoint viewportPoint) const;
     QRectF TextArea() const;
     qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);

@@ -115,6 +115,9 @@ class TextLayoutEngine {
     QRectF CursorRect(qsizetype firstRow, qsizetype position);
     // The rectangle of the character at `position` (for accessibility), same reference.
     QRectF CharacterRect(qsizetype firstRow, qsizetype position);
+    // Where `point`, same reference, falls in the preedit as Draw shows it: the caret position
+    // inside it (0 to its length, both edges included, and below the text it ends), or -1.
+    qsizetype PreeditOffsetAt(qsizetype firstRow, QPointF point, const Preedit& preedit);
 
   private:
     struct Impl;
