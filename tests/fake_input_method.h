@@ -3,7 +3,7 @@
 // the focused widget and, when Qt asks it to commit (a click, a focus move, the window going
 // inactive), commits that text to the focused widget, as the pinyin input methods do. Qt loads
 // it as the platform's input method when UseFakeInputMethod() ran before the application
-// object was made (from a test's static initMain()).
+// object was made.
 #pragma once
 
 #include <qpa/qplatforminputcontext.h>

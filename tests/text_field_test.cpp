@@ -92,9 +92,6 @@ class TextFieldTest : public QObject {
                  qPrintable(what));
     }
 
-  public:
-    static void initMain() { kalvex::test::UseFakeInputMethod(); }
-
   private slots:
     void cleanup() {
         window_.reset();
@@ -498,5 +495,11 @@ class TextFieldTest : public QObject {
     }
 };
 
-QTEST_MAIN(TextFieldTest)
+int main(int argc, char** argv) {
+    kalvex::test::UseFakeInputMethod();  // before the application object, which loads it
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TextFieldTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "text_field_test.moc"
