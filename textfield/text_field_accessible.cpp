@@ -24,7 +24,7 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
 // The factory goes in as the program starts, before any field exists. Nothing calls into this
 // unit, so the library's link options name this symbol to keep it in every program that links
 // the library (see CMakeLists.txt).
-extern "C" const bool g_textFieldAccessibilityInstalled = [] {
+extern "C" const bool kTextFieldAccessibilityInstalled = [] {
     QAccessible::installFactory(CreateInterface);
     return true;
 }();
