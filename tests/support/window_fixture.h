@@ -28,6 +28,9 @@ class WindowFixture {
             return m_answer;
         });
         m_dlg = std::make_unique<kalvex::CKalvexDlg>();
+        // Decoded bytes that are not UTF-8 are read as the window's own language writes them,
+        // whatever the language of the machine running the tests.
+        m_dlg->m_localeEncoding = *kalvex::codepage::EncodingForCodePage(936);
         m_dlg->Create();
         m_dlg->show();
         return QTest::qWaitForWindowActive(m_dlg.get());
