@@ -35,7 +35,8 @@ class Stream {
     static constexpr std::size_t kMaxCarry = 8;
 
     Step Run(std::string_view input, std::string& out);
-    void ReportAt(std::string_view rest, std::string& out, bool incomplete);
+    // The error at `at` in `input`, where m_offset has come to.
+    void ReportAt(std::string_view input, std::size_t at, std::string& out, bool incomplete);
     void FeedBlocks(std::string_view input, std::string& out);
 
     Encoding m_encoding;

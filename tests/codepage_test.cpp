@@ -266,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                    At(ErrorKind::kInvalidBytes, 2, 1, "\xC4", 0, true)},
         StreamCase{"GB18030", kDecode, "\x81\x30\x81\xFF", "",
                    At(ErrorKind::kInvalidBytes, 0, 0, "\x81\x30\x81\xFF")},
+        // glibc's 949 decoder stops after this pair rather than at it.
+        StreamCase{"EUC-KR", kDecode, "\xC7\xD1\xA2\xE8\xA2\xE6", "한",
+                   At(ErrorKind::kInvalidBytes, 2, 1, "\xA2\xE8")},
         StreamCase{"1252", kDecode, "ab\x81", "ab", At(ErrorKind::kInvalidBytes, 2, 2, "\x81")},
         // The letter held back for an accent still counts before the bad byte.
         StreamCase{"1258", kDecode, "a\x81", "a", At(ErrorKind::kInvalidBytes, 1, 1, "\x81")},
