@@ -256,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xE5")},
         StreamCase{"UTF-8", kEncode, "你\xED\xA0\x80", "你",
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xED")},
+        // At the end, a start that can no longer become a character is invalid, not cut off.
+        StreamCase{"GBK", kEncode, "你\xED\xBD", "\xC4\xE3",
+                   At(ErrorKind::kInvalidUtf8, 3, 1, "\xED")},
         StreamCase{"GBK", kEncode, "你\xE5\xA5", "\xC4\xE3",
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xE5\xA5", 0, true)},
         StreamCase{"GBK", kDecode, "\xC4\xE3\x81\x20", "你",
