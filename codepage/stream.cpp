@@ -140,9 +140,15 @@ bool Stream::Finish(std::string& out) {
 
 void Stream::SkipError() {
     if (!m_error || m_error->kind == ErrorKind::kUnavailable) return;
-    m_offset = m_error->byteOffset + m_error->bytes.size();
-    m_chars = m_error->charIndex + 1;
+    m_offset = m_error->byteOffset;
+    m_chars = m_error->charIndex;
+    SkipInput(m_error->bytes.size());
     m_error.reset();
+}
+
+void Stream::SkipInput(std::size_t length) {
+    m_offset += length;
+    m_chars += 1;
 }
 
 }  // namespace kalvex::codepage::detail

@@ -118,6 +118,36 @@ void CheckRoundTrip(std::string_view text, std::string_view back, const Encoding
     FUZZ_CHECK(Decode(again.bytes, encoding).text == back);
 }
 
+// The lossy form is the text between the replaced characters, each part encoded on its own,
+// with a "?" for each replaced one, at the positions it lists.
+void CheckLossy(std::string_view input, const Encoding& encoding,
+                const kalvex::codepage::LossyEncodeResult& lossy) {
+    FUZZ_CHECK(!lossy.error);
+    std::string expected;
+    std::size_t from = 0;
+    std::uint64_t chars = 0;
+    std::uint64_t utf16 = 0;
+    for (const auto& replaced : lossy.replaced) {
+        const ConversionError& what = replaced.what;
+        FUZZ_CHECK(what.byteOffset >= from && what.byteOffset < input.size());
+        const std::string_view part = input.substr(from, what.byteOffset - from);
+        const auto encoded = Encode(part, encoding);
+        FUZZ_CHECK(!encoded.error);
+        expected += encoded.bytes + "?";
+        for (const char32_t c : CodePoints(part)) utf16 += c > 0xFFFF ? 2 : 1;
+        chars += CodePoints(part).size();
+        FUZZ_CHECK(what.charIndex == chars && replaced.utf16Index == utf16);
+        FUZZ_CHECK(!what.bytes.empty() && input.substr(what.byteOffset).starts_with(what.bytes));
+        FUZZ_CHECK(what.kind == ErrorKind::kUnmappable || what.kind == ErrorKind::kInvalidUtf8);
+        chars += 1;
+        utf16 += what.character > 0xFFFF ? 2 : 1;
+        from = what.byteOffset + what.bytes.size();
+    }
+    const auto rest = Encode(input.substr(from), encoding);
+    FUZZ_CHECK(!rest.error);
+    FUZZ_CHECK(lossy.bytes == expected + rest.bytes);
+}
+
 void CheckEncode(std::string_view input, const Encoding& encoding, std::uint32_t seed) {
     const auto whole = Encode(input, encoding);
     const Outcome pieces = RunPieces<kalvex::codepage::Encoder>(encoding, Pieces(input, seed));
@@ -125,10 +155,10 @@ void CheckEncode(std::string_view input, const Encoding& encoding, std::uint32_t
     FUZZ_CHECK(pieces.error == whole.error);
 
     const auto lossy = kalvex::codepage::EncodeLossy(input, encoding);
-    FUZZ_CHECK(!lossy.error);
+    CheckLossy(input, encoding, lossy);
     if (!whole.error) {
         FUZZ_CHECK(kalvex::codepage::IsValidUtf8(input));
-        FUZZ_CHECK(lossy.bytes == whole.bytes && lossy.replaced.empty());
+        FUZZ_CHECK(lossy.replaced.empty());
         const auto back = Decode(whole.bytes, encoding);
         FUZZ_CHECK(!back.error);
         CheckRoundTrip(input, back.text, encoding);
@@ -146,9 +176,8 @@ void CheckEncode(std::string_view input, const Encoding& encoding, std::uint32_t
     FUZZ_CHECK(!wellFormed || CodePoints(error.bytes) == std::vector<char32_t>{error.character});
     FUZZ_CHECK(!error.incomplete || (error.kind == ErrorKind::kInvalidUtf8 &&
                                      error.byteOffset + error.bytes.size() == input.size()));
-    // The lossy form stops at the same place and goes on after a "?".
+    // The lossy form replaces this first.
     FUZZ_CHECK(!lossy.replaced.empty() && lossy.replaced.front().what == error);
-    FUZZ_CHECK(lossy.bytes.starts_with(whole.bytes + "?"));
 }
 
 void CheckDecode(std::string_view input, const Encoding& encoding, std::uint32_t seed) {

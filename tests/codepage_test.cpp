@@ -321,6 +321,8 @@ TEST(Lossy, WritesAQuestionMarkForEachCharacterLostAndSaysWhere) {
         EXPECT_EQ(r.replaced[i].what.character, character) << i;
     }
     EXPECT_EQ(r.replaced[3].what.kind, ErrorKind::kInvalidUtf8);
+    // A surrogate's start at the end: each of its bytes is malformed on its own.
+    EXPECT_EQ(EncodeLossy("a\xED\xBD", Named("GBK")).bytes, "a??");
 }
 
 TEST(Lossy, LosesNothingWhereTheCodePageHoldsTheText) {
