@@ -72,21 +72,22 @@ class IconvBackend final : public Backend {
     }
 
     InvalidSpan LocateInvalid(std::string_view input, std::size_t stoppedAt) override {
-        const std::string_view rest = input.substr(stoppedAt);
-        // Ever longer starts of the rest: the first that is rejected outright is the faulty
-        // sequence.
-        for (std::size_t length = 1; length <= 4 && length <= rest.size(); ++length) {
-            const Probe probe = ProbeAlone(rest.substr(0, length));
-            if (probe.stopped && probe.consumed == 0) return {stoppedAt, length};
-            if (!probe.stopped && !probe.cutOff) break;  // a good character: not here
-        }
         // glibc's decoder for 949 steps over some invalid pairs (A2 E8) before it stops. Such a
-        // sequence is just behind the stop: rejected on its own, after being read, with no output.
+        // sequence is just behind the stop: read, then rejected, with no output. A character
+        // converted before the stop never looks like that.
         for (std::size_t length = 1; length <= 4 && length <= stoppedAt; ++length) {
             const Probe probe = ProbeAlone(input.substr(stoppedAt - length, length));
             if (probe.stopped && probe.consumed == length && probe.produced == 0) {
                 return {stoppedAt - length, length};
             }
+        }
+        // Otherwise ever longer starts of the rest: the first one rejected outright is the faulty
+        // sequence.
+        const std::string_view rest = input.substr(stoppedAt);
+        for (std::size_t length = 1; length <= 4 && length <= rest.size(); ++length) {
+            const Probe probe = ProbeAlone(rest.substr(0, length));
+            if (probe.stopped && probe.consumed == 0) return {stoppedAt, length};
+            if (!probe.stopped && !probe.cutOff) break;
         }
         if (stoppedAt < input.size()) return {stoppedAt, 1};
         return {stoppedAt - 1, 1};

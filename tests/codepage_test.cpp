@@ -272,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         // glibc's 949 decoder stops after this pair rather than at it.
         StreamCase{"EUC-KR", kDecode, "\xC7\xD1\xA2\xE8\xA2\xE6", "한",
                    At(ErrorKind::kInvalidBytes, 2, 1, "\xA2\xE8")},
+        StreamCase{"EUC-KR", kDecode, "\xA2\xE8\x80", "",
+                   At(ErrorKind::kInvalidBytes, 0, 0, "\xA2\xE8")},
         StreamCase{"1252", kDecode, "ab\x81", "ab", At(ErrorKind::kInvalidBytes, 2, 2, "\x81")},
         // The letter held back for an accent still counts before the bad byte.
         StreamCase{"1258", kDecode, "a\x81", "a", At(ErrorKind::kInvalidBytes, 1, 1, "\x81")},
