@@ -25,6 +25,11 @@ struct Step {
     StepStatus status;
 };
 
+struct InvalidSpan {
+    std::size_t start;
+    std::size_t length;
+};
+
 class Backend {
   public:
     virtual ~Backend() = default;
@@ -34,9 +39,9 @@ class Backend {
     // Appends what the converter still holds back (a base letter that a following accent
     // could still combine with).
     virtual void Flush(std::string& out) = 0;
-    // Decoding: the length of the invalid sequence at the start of `input`, where Convert
-    // stopped with kInvalid.
-    virtual std::size_t InvalidLength(std::string_view input) = 0;
+    // Decoding: where the invalid sequence is, given that Convert stopped at `stoppedAt` of
+    // `input` with kInvalid. `start` + `length` <= input.size(), length >= 1.
+    virtual InvalidSpan LocateInvalid(std::string_view input, std::size_t stoppedAt) = 0;
 };
 
 // Null when the system has no converter for the encoding.

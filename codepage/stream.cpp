@@ -32,25 +32,35 @@ Step Stream::Run(std::string_view input, std::string& out) {
                    ? CountUtf8Chars(input.data(), step.consumed)
                    : CountUtf8Chars(out.data() + before, out.size() - before);
     m_offset += step.consumed;
-    if (step.status == StepStatus::kInvalid) ReportAt(input.substr(step.consumed), out, false);
+    if (step.status == StepStatus::kInvalid) ReportAt(input, step.consumed, out, false);
     return step;
 }
 
-void Stream::ReportAt(std::string_view rest, std::string& out, bool incomplete) {
+void Stream::ReportAt(std::string_view input, std::size_t at, std::string& out, bool incomplete) {
     ConversionError error;
     error.byteOffset = m_offset;
-    error.incomplete = incomplete;
+    const std::string_view rest = input.substr(at);
     if (m_direction == Direction::kDecode) {
+        error.kind = ErrorKind::kInvalidBytes;
+        error.incomplete = incomplete;
         // A letter held back for a following accent comes before the error.
         const std::size_t before = out.size();
         m_backend->Flush(out);
         m_chars += CountUtf8Chars(out.data() + before, out.size() - before);
-        error.kind = ErrorKind::kInvalidBytes;
-        error.bytes = rest.substr(0, incomplete ? rest.size() : m_backend->InvalidLength(rest));
+        if (incomplete) {
+            error.bytes = rest;
+        } else {
+            const InvalidSpan span = m_backend->LocateInvalid(input, at);
+            error.byteOffset -= at - span.start;
+            error.bytes = input.substr(span.start, span.length);
+        }
     } else {
+        // Read here rather than taken from the converter, which may hold back a start that can
+        // no longer become a valid character (a surrogate's) as merely cut off.
         const Utf8Sequence seq = ReadUtf8Sequence(rest.data(), rest.size());
         error.bytes = rest.substr(0, seq.length);
-        if (seq.status == Utf8Status::kValid && !incomplete) {
+        error.incomplete = seq.status == Utf8Status::kIncomplete;
+        if (seq.status == Utf8Status::kValid) {
             error.kind = ErrorKind::kUnmappable;
             error.character = seq.codePoint;
         } else {
@@ -76,8 +86,7 @@ bool Stream::Feed(std::string_view input, std::string& out) {
         if (step.consumed < held) {
             // Still cut off: only possible when this piece is too short to finish it.
             if (take < input.size()) {
-                ReportAt(std::string_view(joined + step.consumed, held + take - step.consumed), out,
-                         false);
+                ReportAt(std::string_view(joined, held + take), step.consumed, out, false);
                 return false;
             }
             m_carryLength = held + take - step.consumed;
@@ -105,7 +114,7 @@ void Stream::FeedBlocks(std::string_view input, std::string& out) {
     }
     if (!input.empty()) {
         if (input.size() > kMaxCarry) {
-            ReportAt(input, out, false);
+            ReportAt(input, 0, out, false);
             return;
         }
         std::memcpy(m_carry, input.data(), input.size());
@@ -118,7 +127,7 @@ bool Stream::Finish(std::string& out) {
     if (m_carryLength > 0) {
         const std::string_view rest(m_carry, m_carryLength);
         m_carryLength = 0;
-        ReportAt(rest, out, true);
+        ReportAt(rest, 0, out, true);
         return false;
     }
     const std::size_t before = out.size();
@@ -131,9 +140,15 @@ bool Stream::Finish(std::string& out) {
 
 void Stream::SkipError() {
     if (!m_error || m_error->kind == ErrorKind::kUnavailable) return;
-    m_offset = m_error->byteOffset + m_error->bytes.size();
-    m_chars = m_error->charIndex + 1;
+    m_offset = m_error->byteOffset;
+    m_chars = m_error->charIndex;
+    SkipInput(m_error->bytes.size());
     m_error.reset();
+}
+
+void Stream::SkipInput(std::size_t length) {
+    m_offset += length;
+    m_chars += 1;
 }
 
 }  // namespace kalvex::codepage::detail

@@ -26,6 +26,12 @@ class Stream {
     // Lossy encoding: steps over the reported character or sequence, counted as one character,
     // and lets the conversion go on from the byte after it.
     void SkipError();
+    // Lossy encoding: steps over the next `length` bytes of input, counted as one character.
+    // Only between characters (when nothing is held back).
+    void SkipInput(std::size_t length);
+
+    bool HoldsCutCharacter() const { return m_carryLength > 0; }
+    std::uint64_t CharsConverted() const { return m_chars; }
 
     const std::optional<ConversionError>& Error() const { return m_error; }
     const Encoding& GetEncoding() const { return m_encoding; }
@@ -35,7 +41,8 @@ class Stream {
     static constexpr std::size_t kMaxCarry = 8;
 
     Step Run(std::string_view input, std::string& out);
-    void ReportAt(std::string_view rest, std::string& out, bool incomplete);
+    // The error at `at` in `input`, where m_offset has come to.
+    void ReportAt(std::string_view input, std::size_t at, std::string& out, bool incomplete);
     void FeedBlocks(std::string_view input, std::string& out);
 
     Encoding m_encoding;

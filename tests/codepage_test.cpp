@@ -256,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xE5")},
         StreamCase{"UTF-8", kEncode, "你\xED\xA0\x80", "你",
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xED")},
+        // At the end, a start that can no longer become a character is invalid, not cut off.
+        StreamCase{"GBK", kEncode, "你\xED\xBD", "\xC4\xE3",
+                   At(ErrorKind::kInvalidUtf8, 3, 1, "\xED")},
         StreamCase{"GBK", kEncode, "你\xE5\xA5", "\xC4\xE3",
                    At(ErrorKind::kInvalidUtf8, 3, 1, "\xE5\xA5", 0, true)},
         StreamCase{"GBK", kDecode, "\xC4\xE3\x81\x20", "你",
@@ -266,6 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
                    At(ErrorKind::kInvalidBytes, 2, 1, "\xC4", 0, true)},
         StreamCase{"GB18030", kDecode, "\x81\x30\x81\xFF", "",
                    At(ErrorKind::kInvalidBytes, 0, 0, "\x81\x30\x81\xFF")},
+        // glibc's 949 decoder stops after this pair rather than at it.
+        StreamCase{"EUC-KR", kDecode, "\xC7\xD1\xA2\xE8\xA2\xE6", "한",
+                   At(ErrorKind::kInvalidBytes, 2, 1, "\xA2\xE8")},
+        StreamCase{"EUC-KR", kDecode, "\xA2\xE8\x80", "",
+                   At(ErrorKind::kInvalidBytes, 0, 0, "\xA2\xE8")},
         StreamCase{"1252", kDecode, "ab\x81", "ab", At(ErrorKind::kInvalidBytes, 2, 2, "\x81")},
         // The letter held back for an accent still counts before the bad byte.
         StreamCase{"1258", kDecode, "a\x81", "a", At(ErrorKind::kInvalidBytes, 1, 1, "\x81")},
@@ -315,6 +323,8 @@ TEST(Lossy, WritesAQuestionMarkForEachCharacterLostAndSaysWhere) {
         EXPECT_EQ(r.replaced[i].what.character, character) << i;
     }
     EXPECT_EQ(r.replaced[3].what.kind, ErrorKind::kInvalidUtf8);
+    // A surrogate's start at the end: each of its bytes is malformed on its own.
+    EXPECT_EQ(EncodeLossy("a\xED\xBD", Named("GBK")).bytes, "a??");
 }
 
 TEST(Lossy, LosesNothingWhereTheCodePageHoldsTheText) {
