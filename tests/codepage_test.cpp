@@ -304,7 +304,9 @@ TEST(Streams, LongInputsConvertAcrossTheInternalBlocks) {
     const EncodeResult encoded = Encode(text, Named("GBK"));
     EXPECT_EQ(encoded.bytes, gbk + "\x80");
     EXPECT_EQ(encoded.error, At(ErrorKind::kUnmappable, text.size() - 4, 300001, "😀", U'😀'));
-    EXPECT_EQ(Decode(gbk, Named("GBK")).text, text.substr(0, text.size() - 7));
+    const DecodeResult decoded = Decode(gbk + "\xFF", Named("GBK"));
+    EXPECT_EQ(decoded.text, text.substr(0, text.size() - 7));
+    EXPECT_EQ(decoded.error, At(ErrorKind::kInvalidBytes, gbk.size(), 300000, "\xFF"));
 }
 
 TEST(Lossy, WritesAQuestionMarkForEachCharacterLostAndSaysWhere) {
