@@ -8,13 +8,12 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QMenu>
 #include <QString>
 #include <vector>
 
 #include "textfield/edit_buffer.h"
 #include "textfield/text_layout_engine.h"
-
-class QMenu;
 
 namespace kalvex::textfield {
 
