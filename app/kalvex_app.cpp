@@ -8,6 +8,7 @@ namespace kalvex {
 bool CKalvexApp::InitInstance() {
     dlg::CWinApp::InitInstance();
     CKalvexDlg dlg;
+    dlg.m_encoding = m_encoding;
     m_pMainWnd = &dlg;
     dlg.DoModal();  // how it was closed makes no difference
     m_pMainWnd = nullptr;

@@ -14,6 +14,7 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "dlg/message_box.h"
+#include "encoding_menu.h"
 #include "res/dialog_templates.h"
 #include "res/resource.h"
 #include "textfield/text_field.h"
@@ -37,8 +38,8 @@ class Bytes {
     QByteArray m_utf8;
 };
 
-// A byte string from the core becomes text up to its first zero byte; bytes that are not
-// UTF-8 (a decode under the wrong keys) show as replacement characters.
+// The combined line and its parts, which came in as UTF-8, as text again, up to the first zero
+// byte. (Decoded plaintexts are read by ReadDecodedText, in whichever encoding reads them.)
 QString ToText(std::string_view bytes) {
     const auto length = static_cast<qsizetype>(::strnlen(bytes.data(), bytes.size()));
     // A byte order mark at the start is part of the text that was encrypted: keep it.
@@ -105,6 +106,10 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
+    for (auto* field : findChildren<textfield::TextField*>()) {
+        connect(field, &textfield::TextField::contextMenuAboutToShow, this,
+                &CKalvexDlg::AddEncodingMenu);
+    }
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;
@@ -132,7 +137,8 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encCombined.clear();
     SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
-    const kalvex::EncryptResult result = kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain));
+    const kalvex::EncryptResult result =
+        kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, m_encoding));
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
     // Base64 is ASCII with no zero byte: as text it is the same characters, widened, and the line
@@ -141,7 +147,38 @@ void CKalvexDlg::OnBnClickedEncrypt() {
                                       static_cast<qsizetype>(result.ciphertext.size()));
     m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {})) + m_encCipher;
     UpdateData(false);
-    if (!g_liveEncrypt) CopyTextToClipboard(m_encCombined);
+    ShowLostCharacters();
+    if (g_liveEncrypt) return;
+    // The line is shown either way; only the copy waits for the user's word.
+    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    if (!lost.empty() && !dlg::AskYesNo({this, AppName(),
+                                         LostCharactersQuestion(WrittenEncoding(m_encoding),
+                                                                qsizetype(lost.size()))}))
+        return;
+    CopyTextToClipboard(m_encCombined);
+}
+
+void CKalvexDlg::ShowLostCharacters() {
+    auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN));
+    if (!field) return;
+    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    std::vector<textfield::MarkedRange> marks;
+    marks.reserve(lost.size());
+    for (const LostCharacter& l : lost) marks.push_back({l.position, l.length});
+    field->setMarkedRanges(std::move(marks));
+    field->setMarkToolTip(lost.empty() ? QString()
+                                       : LostCharacterToolTip(WrittenEncoding(m_encoding)));
+}
+
+void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {
+    m_encoding = choice;
+    // The plaintext's bytes change with the encoding; an empty one has none to change.
+    if (!GetDlgItemText(IDC_ENC_PLAIN).isEmpty()) OnEnChangeEncPlain();
+}
+
+void CKalvexDlg::AddEncodingMenu(QMenu* menu) {
+    kalvex::AddEncodingMenu(menu, m_encoding, m_decReading,
+                            [this](const EncodingChoice& choice) { OnEncodingChosen(choice); });
 }
 
 void CKalvexDlg::OnEnChangeEncPlain() {
@@ -154,9 +191,14 @@ void CKalvexDlg::OnBnClickedDecodeOne() {
     const std::int64_t keyOne = m_decKey1;
     const std::int64_t keyTwo = m_decKey2;
     const Bytes cipher(m_decCipher);
-    m_decPlain = ToText(kalvex::DecryptText(keyOne, keyTwo, cipher));
+    DecodedText decoded =
+        ReadDecodedText(kalvex::DecryptText(keyOne, keyTwo, cipher), m_encoding, m_localeEncoding);
+    m_decPlain = std::move(decoded.text);
+    m_decReading = decoded.reading;
     m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
     UpdateData(false);
+    if (QWidget* plain = GetDlgItem(IDC_DEC_PLAIN))
+        plain->setAccessibleDescription(DescribeReading(decoded.reading));
     CopyTextToClipboard(m_decPlain);
 }
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/utf8_mirror.h"
 
+#include "text_diff.h"
+
 #include <QByteArray>
 #include <QStringView>
 #include <algorithm>
-#include <cstring>
 
 namespace kalvex {
 
@@ -27,30 +28,6 @@ qsizetype BasicPlaneUtf8Length(const char16_t* p, qsizetype n) {
     for (qsizetype i = 0; i < n; ++i) bytes += (p[i] >= 0x80) + (p[i] >= 0x800);
     return bytes;
 }
-
-qsizetype CommonPrefix(const char16_t* a, const char16_t* b, qsizetype n) {
-    constexpr qsizetype kBlock = 512;
-    qsizetype i = 0;
-    while (i + kBlock <= n && std::memcmp(a + i, b + i, kBlock * sizeof(char16_t)) == 0)
-        i += kBlock;
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
-// Length of the common ending of a[0, na) and b[0, nb), at most `limit`.
-qsizetype CommonSuffix(const char16_t* a, qsizetype na, const char16_t* b, qsizetype nb,
-                       qsizetype limit) {
-    constexpr qsizetype kBlock = 512;
-    qsizetype k = 0;
-    while (k + kBlock <= limit &&
-           std::memcmp(a + na - k - kBlock, b + nb - k - kBlock, kBlock * sizeof(char16_t)) == 0) {
-        k += kBlock;
-    }
-    while (k < limit && a[na - 1 - k] == b[nb - 1 - k]) ++k;
-    return k;
-}
-
-const char16_t* Chars(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 }  // namespace
 

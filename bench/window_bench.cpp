@@ -29,6 +29,7 @@
 #include "app/kalvex_dlg.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "codepage/encoding.h"
 #include "dlg/win_app.h"
 #include "res/resource.h"
 #include "textfield/heap_policy.h"
@@ -236,6 +237,49 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text
     DrainLongestPass();
 }
 
+// Key presses at the end of prose with line breaks, as in the main rows, while the window writes
+// plaintexts in a code page (its bytes converted again only around the edit, its lost characters
+// marked).
+void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& what,
+                        const QString& text, int keys) {
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    dlg.m_encoding = kalvex::codepage::FindEncoding(encoding);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
+    DrainLongestPass();
+    plain->setFocus();
+    plain->setCursorPosition(text.size());
+    DrainLongestPass();
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    double stall = 0;
+    for (int i = 0; i < keys; ++i) {
+        double cpuMs = 0;
+        ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), false, &cpuMs));
+        cpu.push_back(cpuMs);
+        stall = std::max(stall, DrainLongestPass(20));
+    }
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    const double worst = ms.back();
+    const qsizetype bytes = text.toUtf8().size();
+    const QString label = QStringLiteral("keystroke at %1 under %2, median / worst of %3")
+                              .arg(Human(bytes), what)
+                              .arg(keys);
+    if (bytes <= (1 << 20) + (1 << 16)) {
+        Row(label, MedianWorst(ms), "<= 16 ms", median <= 16 && worst <= 16);
+    } else {
+        Row(label, MedianWorst(ms), "worst <= 100 ms", worst <= 100);
+    }
+    Row(QStringLiteral("keystroke at %1 under %2, CPU time of the window's thread, median / worst")
+            .arg(Human(bytes), what),
+        MedianWorst(cpu), "-", true);
+    Row("longest event-loop pass between those keystrokes",
+        QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+    dlg.m_encoding.reset();
+    DrainLongestPass();
+}
+
 // Six pastes of 10 MiB into a field, each selected whole and deleted, as a user trying the
 // window out would; then the memory while the window sits idle after the last.
 void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double freshMib) {
@@ -383,6 +427,18 @@ int main(int argc, char* argv[]) {
                     QString::number(keys),
                 MedianWorst(ms), "-", true);
         }
+    }
+
+    // The same prose written in GBK; and in Windows-1252, which lacks its Chinese: most of its
+    // characters are lost and marked.
+    for (const qsizetype size : {qsizetype(1) << 20, qsizetype(16) << 20}) {
+        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize)) continue;
+        CodePageKeystrokes(dlg, "gbk", QStringLiteral("GBK"), Prose(size), keys);
+    }
+    if (!onlySize || onlySize == (1 << 20)) {
+        CodePageKeystrokes(dlg, "1252",
+                           QStringLiteral("Windows-1252, Chinese prose (most characters lost)"),
+                           Prose(1 << 20), keys);
     }
 
     // Text with no line break at all, in the plaintext field.

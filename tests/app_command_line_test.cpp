@@ -49,6 +49,11 @@ TEST(AppCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
         EXPECT_EQ(o.out.rfind("Usage: kalvex", 0), 0u) << o.out;
         EXPECT_EQ(o.err, "");
     }
+    // The names --encoding reads, so that its error message can send the user there.
+    const std::string help = RunApp("--help").out;
+    for (const char* name : {"--encoding NAME", "GBK, 936, cp936", "Big5", "Windows-1258"}) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
     for (const char* args : {"--version", "-v"}) {
         SCOPED_TRACE(args);
         const Outcome o = RunApp(args);
@@ -65,7 +70,11 @@ TEST(AppCommandLine, WrongUseIsOneLineAndStatusTwo) {
     };
     for (const Case& c :
          {Case{"--bogus", "unknown option '--bogus'"}, Case{"-x", "unknown option '-x'"},
-          Case{"notes.txt", "unexpected argument 'notes.txt'"}, Case{"-platform", "-platform"}}) {
+          Case{"notes.txt", "unexpected argument 'notes.txt'"}, Case{"-platform", "-platform"},
+          Case{"--encoding klingon",
+               "unknown encoding 'klingon'; the names are listed by "
+               "'kalvex --help'"},
+          Case{"--encoding", "--encoding"}}) {
         SCOPED_TRACE(c.args);
         const Outcome o = RunApp(c.args);
         EXPECT_EQ(o.status, 2);
@@ -78,8 +87,9 @@ TEST(AppCommandLine, WrongUseIsOneLineAndStatusTwo) {
 
 TEST(AppCommandLine, QtOptionsStillReachQt) {
     // The window opens and stays until it is closed: still running after a second is success.
-    for (const char* args : {"-platform offscreen", "-platform offscreen -style Fusion",
-                             "--platform offscreen -reverse"}) {
+    for (const char* args :
+         {"-platform offscreen", "-platform offscreen -style Fusion",
+          "--platform offscreen -reverse", "-platform offscreen --encoding cp950"}) {
         SCOPED_TRACE(args);
         const std::string script = "env -u DISPLAY -u WAYLAND_DISPLAY '" +
                                    std::string(KALVEX_APP_PATH) + "' " + args +

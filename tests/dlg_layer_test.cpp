@@ -56,12 +56,15 @@ class DlgLayerTest : public QObject {
 
   private:
     std::vector<kalvex::dlg::MessageRequest> m_messages;
+    kalvex::dlg::MessageAnswer m_answer = kalvex::dlg::MessageAnswer::kOk;
 
   private slots:
     void init() {
         m_messages.clear();
-        kalvex::dlg::SetMessageResponder(
-            [this](const kalvex::dlg::MessageRequest& r) { m_messages.push_back(r); });
+        kalvex::dlg::SetMessageResponder([this](const kalvex::dlg::MessageRequest& r) {
+            m_messages.push_back(r);
+            return m_answer;
+        });
     }
     void cleanup() { kalvex::dlg::SetMessageResponder(nullptr); }
 
@@ -139,6 +142,28 @@ class DlgLayerTest : public QObject {
         QCOMPARE(m_messages[0].icon, kalvex::dlg::MessageIcon::kWarning);
         QCOMPARE(dlg.m_text, "");
         QVERIFY(!dlg.InExchange());  // notifications flow again afterwards
+    }
+
+    void questionIsAnsweredByTheResponderOrTheBox() {
+        QWidget owner;
+        const kalvex::dlg::MessageRequest request{&owner, "title", "go on?"};
+        for (const auto answer :
+             {kalvex::dlg::MessageAnswer::kYes, kalvex::dlg::MessageAnswer::kNo}) {
+            m_answer = answer;
+            QCOMPARE(kalvex::dlg::AskYesNo(request), answer == kalvex::dlg::MessageAnswer::kYes);
+        }
+        QCOMPARE(m_messages.size(), 2u);
+        QCOMPARE(m_messages[0].buttons, kalvex::dlg::MessageButtons::kYesNo);
+        QCOMPARE(m_messages[0].icon, kalvex::dlg::MessageIcon::kQuestion);
+        QCOMPARE(m_messages[0].text, "go on?");
+
+        // A real box: Yes is the default button, Escape answers No.
+        QCOMPARE(kalvex::dlg::ExecMessageBox(m_messages[0], [] {}),
+                 kalvex::dlg::MessageAnswer::kYes);
+        const auto escaped = kalvex::dlg::ExecMessageBox(m_messages[0], [] {
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        });
+        QCOMPARE(escaped, kalvex::dlg::MessageAnswer::kNo);
     }
 
     void standardButtonsAreTranslated() {

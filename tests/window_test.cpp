@@ -489,9 +489,11 @@ class WindowTest : public QObject, protected WindowFixture {
         // hands the focus back to the credit line.
         kalvex::dlg::SetMessageResponder([this](const kalvex::dlg::MessageRequest& r) {
             m_messages.push_back(r);
-            if (m_messages.size() > 3) return;  // a box that comes back by itself: stop the loop
+            // A box that comes back by itself: stop the loop.
+            if (m_messages.size() > 3) return kalvex::dlg::MessageAnswer::kOk;
             kalvex::dlg::ExecMessageBox(r, [] {});
             r.owner->activateWindow();
+            return kalvex::dlg::MessageAnswer::kOk;
         });
         QTest::keyClick(Item(IDC_DEC_PLAIN), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::activeWindow(), m_dlg.get());

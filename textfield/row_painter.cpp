@@ -21,7 +21,8 @@ constexpr qreal kHuge = 1e9;
 
 void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
                       qsizetype selectionStart, qsizetype selectionEnd, const QPalette& palette,
-                      qsizetype cursor, const Preedit& preedit) {
+                      qsizetype cursor, const Preedit& preedit,
+                      std::span<const MarkedRange> marks) {
     if (!m_shaper.HasText()) return;
     const int pitch = m_shaper.RowHeight();
     const qsizetype visible = std::max<qsizetype>(1, qsizetype(std::ceil(height / pitch)));
@@ -41,6 +42,10 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
     m_selected = QTextCharFormat();
     m_selected.setBackground(palette.brush(QPalette::Highlight));
     m_selected.setForeground(palette.brush(QPalette::HighlightedText));
+    m_marks = marks;
+    m_marked = QTextCharFormat();
+    m_marked.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    m_marked.setUnderlineColor(Qt::red);
 
     painter->save();
     painter->setPen(palette.color(QPalette::Text));
@@ -65,10 +70,12 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
             drawnLast + 1 < m_rows.Count() ? m_rows.Start(drawnLast + 1) : m_shaper.Size();
         // Only these rows: the layout's other lines (and taller fallback glyphs) stay out.
         const QRectF clip(-kHuge, y, 2 * kHuge, qreal(count) * pitch);
+        QList<QTextLayout::FormatRange> formats =
+            Selection(covering.start, end, m_shaper.Size() + 1, 0);
+        AddMarks(formats, covering.start, end, m_shaper.Size() + 1, 0);
         painter->save();
         painter->setClipRect(clip, Qt::IntersectClip);
-        covering.layout->draw(painter, origin,
-                              Selection(covering.start, end, m_shaper.Size() + 1, 0), clip);
+        covering.layout->draw(painter, origin, formats, clip);
         painter->restore();
         if (caretRow >= row && caretRow <= drawnLast) {
             // The caret as tall as a row, not as the line's fallback fonts.
@@ -83,6 +90,7 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
         row = drawnLast + 1;
     }
     painter->restore();
+    m_marks = {};
 }
 
 QList<QTextLayout::FormatRange> RowPainter::Selection(qsizetype start, qsizetype end,
@@ -108,12 +116,28 @@ int RowPainter::LayPreeditRow(QTextLayout& layout, qsizetype row, const Preedit&
                         });
 }
 
+void RowPainter::AddMarks(QList<QTextLayout::FormatRange>& list, qsizetype start, qsizetype end,
+                          qsizetype shiftAt, qsizetype shift) const {
+    auto mark = std::lower_bound(
+        m_marks.begin(), m_marks.end(), start,
+        [](const MarkedRange& m, qsizetype at) { return m.start + m.length <= at; });
+    for (; mark != m_marks.end() && mark->start < end; ++mark) {
+        qsizetype s = std::max(mark->start, start);
+        qsizetype e = std::min(mark->start + mark->length, end);
+        if (s >= e) continue;
+        if (s >= shiftAt) s += shift;
+        if (e > shiftAt) e += shift;
+        list.append({int(s - start), int(e - s), m_marked});
+    }
+}
+
 qreal RowPainter::DrawPreeditRow(QPainter* painter, QPointF topLeft, qsizetype row,
                                  const Preedit& preedit) {
     const qsizetype start = m_rows.Start(row);
     const qsizetype at = preedit.position - start;
     QList<QTextLayout::FormatRange> formats =
         Selection(start, m_rows.ContentEnd(row), preedit.position, preedit.text.size());
+    AddMarks(formats, start, m_rows.ContentEnd(row), preedit.position, preedit.text.size());
     for (QTextLayout::FormatRange f : preedit.formats) {
         f.start += int(at);
         formats.append(f);

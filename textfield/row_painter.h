@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Draws the rows on screen from the layout cache: the text, the selection, the caret and the
-// text an input method is composing.
+// Draws the rows on screen from the layout cache: the text, the selection, the marked ranges, the
+// caret and the text an input method is composing.
 #pragma once
 
 #include <QPalette>
 #include <QPointF>
+#include <span>
 
 #include "textfield/text_layout_engine.h"
 
@@ -24,7 +25,7 @@ class RowPainter {
     // As TextLayoutEngine::Draw.
     void Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
               qsizetype selectionStart, qsizetype selectionEnd, const QPalette& palette,
-              qsizetype cursor, const Preedit& preedit);
+              qsizetype cursor, const Preedit& preedit, std::span<const MarkedRange> marks);
     // As TextLayoutEngine::PreeditOffsetAt.
     qsizetype PreeditOffsetAt(qsizetype firstRow, QPointF point, const Preedit& preedit);
 
@@ -37,6 +38,9 @@ class RowPainter {
     // returns its number of lines.
     int LayPreeditRow(QTextLayout& layout, qsizetype row, const Preedit& preedit,
                       const QList<QTextLayout::FormatRange>& formats = {}) const;
+    // The marks' part of text [start, end) as formats, shifted the same way; appended to `list`.
+    void AddMarks(QList<QTextLayout::FormatRange>& list, qsizetype start, qsizetype end,
+                  qsizetype shiftAt, qsizetype shift) const;
     // That row drawn; returns its height.
     qreal DrawPreeditRow(QPainter* painter, QPointF topLeft, qsizetype row, const Preedit& preedit);
 
@@ -47,6 +51,8 @@ class RowPainter {
     qsizetype m_selectionStart = 0;
     qsizetype m_selectionEnd = 0;
     QTextCharFormat m_selected;
+    std::span<const MarkedRange> m_marks;
+    QTextCharFormat m_marked;
 };
 
 }  // namespace kalvex::textfield

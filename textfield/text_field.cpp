@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextCharFormat>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -81,6 +82,7 @@ void TextField::setText(const QString& text) {
     if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) RequestHeapTrim();
     const EditBuffer::Change change = m_buffer.SetText(text);
     m_layout.SetText(&m_buffer.Text());
+    m_marks.clear();
     m_preferredX = -1;
     m_pendingReveal = -1;
     verticalScrollBar()->setValue(0);
@@ -232,6 +234,7 @@ void TextField::Apply(const EditBuffer::Change& change) {
     if (change.IsNone()) return;
     if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
+    MoveMarks(change);
     m_preferredX = -1;
     LayOutShownRows();
     UpdateScrollBar();
@@ -242,6 +245,43 @@ void TextField::Apply(const EditBuffer::Change& change) {
     emit textChanged();
     emit cursorPositionChanged();
     UpdateInputMethod(Qt::ImQueryInput);
+}
+
+void TextField::setMarkedRanges(std::vector<MarkedRange> marks) {
+    if (marks.empty() && m_marks.empty()) return;
+    m_marks = std::move(marks);
+    viewport()->update();
+}
+
+void TextField::MoveMarks(const EditBuffer::Change& change) {
+    if (m_marks.empty()) return;
+    const qsizetype end = change.position + change.removed;
+    // Marks wholly before the edit stay; those it touches go; the rest move with the text.
+    auto first = std::lower_bound(
+        m_marks.begin(), m_marks.end(), change.position,
+        [](const MarkedRange& m, qsizetype at) { return m.start + m.length <= at; });
+    auto last = first;
+    // An insertion inside a mark (end == position) splits it: that mark goes too.
+    while (last != m_marks.end() && last->start < end) ++last;
+    const auto kept = m_marks.erase(first, last);
+    for (auto m = kept; m != m_marks.end(); ++m) m->start += change.added - change.removed;
+    viewport()->update();
+}
+
+const MarkedRange* TextField::MarkAt(QPoint viewportPoint) const {
+    if (m_marks.empty()) return nullptr;
+    // The caret position nearest the point lies on either side of the character under it.
+    const qsizetype at = positionAt(viewportPoint);
+    for (qsizetype position : {at, at - 1}) {
+        auto mark = std::lower_bound(
+            m_marks.begin(), m_marks.end(), position,
+            [](const MarkedRange& m, qsizetype p) { return m.start + m.length <= p; });
+        if (mark == m_marks.end() || mark->start > position) continue;
+        // A character outside the Basic Multilingual Plane is drawn at its first half.
+        if (position > 0 && text().at(position).isLowSurrogate()) --position;
+        if (characterRect(position).contains(viewportPoint)) return &*mark;
+    }
+    return nullptr;
 }
 
 void TextField::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
@@ -369,6 +409,21 @@ bool TextField::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
+bool TextField::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const MarkedRange* mark = m_markToolTip.isEmpty() ? nullptr : MarkAt(help->pos());
+        if (mark) {
+            QToolTip::showText(help->globalPos(), m_markToolTip, viewport(),
+                               characterRect(mark->start));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 void TextField::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QRectF area = TextArea();
@@ -376,7 +431,7 @@ void TextField::paintEvent(QPaintEvent*) {
     const bool caret = hasFocus() && m_caretShown;
     m_layout.Draw(&painter, area.topLeft(), firstVisibleRow(), area.height(),
                   m_buffer.SelectionStart(), m_buffer.SelectionEnd(), palette(),
-                  caret ? m_buffer.Cursor() : -1, m_preedit);
+                  caret ? m_buffer.Cursor() : -1, m_preedit, m_marks);
 }
 
 void TextField::resizeEvent(QResizeEvent* event) {
@@ -657,6 +712,7 @@ void TextField::contextMenuEvent(QContextMenuEvent* event) {
     }
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &TextField::selectAll)->setEnabled(!text().isEmpty());
+    emit contextMenuAboutToShow(&menu);
     menu.exec(event->globalPos());
 }
 

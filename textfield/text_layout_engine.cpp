@@ -160,9 +160,10 @@ qsizetype TextLayoutEngine::VisualRowEnd(qsizetype row) {
 
 void TextLayoutEngine::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
                             qsizetype selectionStart, qsizetype selectionEnd,
-                            const QPalette& palette, qsizetype cursor, const Preedit& preedit) {
+                            const QPalette& palette, qsizetype cursor, const Preedit& preedit,
+                            std::span<const MarkedRange> marks) {
     d->painter.Draw(painter, topLeft, firstRow, height, selectionStart, selectionEnd, palette,
-                    cursor, preedit);
+                    cursor, preedit, marks);
 }
 
 qsizetype TextLayoutEngine::PreeditOffsetAt(qsizetype firstRow, QPointF point,

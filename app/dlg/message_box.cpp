@@ -2,6 +2,7 @@
 #include "dlg/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <utility>
 
@@ -13,29 +14,63 @@ MessageResponder& Responder() {
     return responder;
 }
 
+MessageAnswer Answer(const MessageRequest& request) {
+    if (Responder()) return Responder()(request);
+    return ExecMessageBox(request);
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::kWarning:
+            return QMessageBox::Warning;
+        case MessageIcon::kQuestion:
+            return QMessageBox::Question;
+        case MessageIcon::kNone:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 }  // namespace
 
 void SetMessageResponder(MessageResponder responder) { Responder() = std::move(responder); }
 
 void ShowMessage(const MessageRequest& request) {
-    if (Responder()) {
-        Responder()(request);
-        return;
-    }
-    ExecMessageBox(request);
+    MessageRequest ok = request;
+    ok.buttons = MessageButtons::kOk;
+    Answer(ok);
 }
 
-void ExecMessageBox(const MessageRequest& request, const std::function<void()>& whileOpen) {
-    QMessageBox box(
-        request.icon == MessageIcon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
-        request.title, request.text, QMessageBox::Ok, request.owner);
+bool AskYesNo(MessageRequest request) {
+    request.buttons = MessageButtons::kYesNo;
+    request.icon = MessageIcon::kQuestion;
+    return Answer(request) == MessageAnswer::kYes;
+}
+
+MessageAnswer ExecMessageBox(const MessageRequest& request,
+                             const std::function<void()>& whileOpen) {
+    const bool question = request.buttons == MessageButtons::kYesNo;
+    QMessageBox box(BoxIcon(request.icon), request.title, request.text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner);
+    QAbstractButton* const yes = question ? box.button(QMessageBox::Yes) : nullptr;
+    if (question) {
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
     if (whileOpen) {
         QTimer::singleShot(0, &box, [&box, &whileOpen] {
             whileOpen();
-            box.accept();
+            if (!box.isVisible()) return;  // whileOpen answered it
+            if (auto* button = box.defaultButton()) {
+                button->click();
+            } else {
+                box.accept();
+            }
         });
     }
     box.exec();
+    if (!question) return MessageAnswer::kOk;
+    return box.clickedButton() == yes ? MessageAnswer::kYes : MessageAnswer::kNo;
 }
 
 }  // namespace kalvex::dlg

@@ -5,9 +5,13 @@
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-#include "app/utf8_mirror.h"
+#include "app/plain_bytes.h"
+#include "app/window_encoding.h"
 #include "dlg/dialog.h"
+
+class QMenu;
 
 namespace kalvex {
 
@@ -26,6 +30,9 @@ class CKalvexDlg : public dlg::CDialogEx {
     void OnBnClickedDecodeOne();
     void OnBnClickedDecodeTwo();
     void OnEnSetfocusCredit();
+    // An entry of the fields' "文本编码" menu: from now on plaintexts are written, and decoded
+    // bytes read first, in `choice`; a plaintext there is encrypted again at once.
+    void OnEncodingChosen(const EncodingChoice& choice);
 
     static QString CreditText();
     static QString AboutCaption();
@@ -44,13 +51,21 @@ class CKalvexDlg : public dlg::CDialogEx {
     QString m_decCombined;
     QString m_decPlain;
 
+    EncodingChoice m_encoding;                                     // "自动" until one is chosen
+    codepage::Encoding m_localeEncoding = SystemLocaleEncoding();  // what 自动 reads after UTF-8
+    std::optional<TextReading> m_decReading;                       // how the last decode read
+
   protected:
     void DoDataExchange(dlg::CDataExchange* pDX) override;
     bool OnInitDialog() override;
     std::span<const dlg::MessageMapEntry> GetMessageMap() const override;
 
   private:
-    Utf8Mirror m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
+    void AddEncodingMenu(QMenu* menu);
+    // Marks the plaintext's characters that its encoding lacks.
+    void ShowLostCharacters();
+
+    PlainBytes m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
 };
 
 }  // namespace kalvex

@@ -8,7 +8,9 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QMenu>
 #include <QString>
+#include <vector>
 
 #include "textfield/edit_buffer.h"
 #include "textfield/text_layout_engine.h"
@@ -59,6 +61,15 @@ class TextField : public QAbstractScrollArea {
     bool isUndoAvailable() const { return m_buffer.CanUndo(); }
     bool isRedoAvailable() const { return m_buffer.CanRedo(); }
 
+    // Characters marked with a wavy underline, as a spell checker marks words, in text order and
+    // apart from each other. An edit moves the marks after it and drops those it touches;
+    // setText drops them all.
+    const std::vector<MarkedRange>& markedRanges() const { return m_marks; }
+    void setMarkedRanges(std::vector<MarkedRange> marks);
+    // Shown as a tooltip while the pointer rests on a marked character.
+    const QString& markToolTip() const { return m_markToolTip; }
+    void setMarkToolTip(const QString& text) { m_markToolTip = text; }
+
     // The text being composed by an input method, not yet part of the text.
     QString preeditText() const { return m_preedit.text; }
 
@@ -81,9 +92,12 @@ class TextField : public QAbstractScrollArea {
     void textChanged();
     void cursorPositionChanged();
     void selectionChanged();
+    // The context menu, filled, just before it shows: its owner may add entries to it.
+    void contextMenuAboutToShow(QMenu* menu);
 
   protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -123,11 +137,16 @@ class TextField : public QAbstractScrollArea {
     qsizetype VisualStep(bool left) const;
     bool HandleMove(QKeyEvent* event);
     bool HandleEdit(QKeyEvent* event);
+    void MoveMarks(const EditBuffer::Change& change);
+    // The mark that the character drawn under `viewportPoint` belongs to, if any.
+    const MarkedRange* MarkAt(QPoint viewportPoint) const;
 
     EditBuffer m_buffer;
     mutable TextLayoutEngine m_layout;
     bool m_readOnly = false;
     Preedit m_preedit;
+    std::vector<MarkedRange> m_marks;
+    QString m_markToolTip;
 
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragScrollTimer;

@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -31,6 +32,13 @@ struct Preedit {
     QString text;
     QList<QTextLayout::FormatRange> formats;  // relative to the preedit text
     int cursor = 0;                           // caret inside the preedit text, -1 hides it
+};
+
+// Characters drawn with a wavy underline, as a spell checker marks words.
+struct MarkedRange {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    friend bool operator==(const MarkedRange&, const MarkedRange&) = default;
 };
 
 class TextLayoutEngine {
@@ -106,10 +114,11 @@ class TextLayoutEngine {
     // Draws rows from `firstRow` down, the first at `topLeft`, until `height` pixels are filled
     // or the text ends. The selection [selectionStart, selectionEnd) is drawn in the palette's
     // highlight colours. A preedit with text is shown at its position; `cursor` >= 0 draws the
-    // caret there (it is hidden while a preedit has its own caret).
+    // caret there (it is hidden while a preedit has its own caret). `marks`, in text order and
+    // apart from each other, are underlined with a red wave.
     void Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qreal height,
               qsizetype selectionStart, qsizetype selectionEnd, const QPalette& palette,
-              qsizetype cursor, const Preedit& preedit);
+              qsizetype cursor, const Preedit& preedit, std::span<const MarkedRange> marks = {});
     // The caret's rectangle for `position`, relative to the top-left corner of `firstRow`
     // (negative y above it).
     QRectF CursorRect(qsizetype firstRow, qsizetype position);
