@@ -38,8 +38,8 @@ awk -F, '
 
 echo "== code page conversion against glibc iconv (Google Benchmark) ==" >&2
 "$build/bench/kalvex_codepage_bench" --benchmark_format=csv >"$rows.csv"
-# Each conversion next to iconv called directly on the same pieces (BM_Iconv<name>); the unit
-# adds its checks and positions around those calls and may cost at most 5% over them.
+# Each conversion next to glibc's iconv called directly on the same pieces (BM_Iconv<name>), the
+# work the iconv command does; the unit must be no slower, checks and positions included.
 awk -F, '
     NR == 1 || $1 !~ /^"?BM_/ { next }
     {
@@ -56,8 +56,8 @@ awk -F, '
             ref = "Iconv" part[1]
             if (ref in rate) {
                 ratio = rate[name] / rate[ref]
-                printf "| codepage | %s, 64 MiB in 1 MiB reads | %.0f MB/s | iconv %.0f MB/s | %.2fx iconv | >= 0.95x | %s |\n",
-                       part[1], rate[name], rate[ref], ratio, (ratio >= 0.95 ? "yes" : "NO")
+                printf "| codepage | %s, 64 MiB in 1 MiB reads | %.0f MB/s | iconv %.0f MB/s | %.2fx iconv | >= 1x | %s |\n",
+                       part[1], rate[name], rate[ref], ratio, (ratio >= 1 ? "yes" : "NO")
             } else {
                 printf "| codepage | %s, %.0f MiB whole | %.0f MB/s | - | - | - | - |\n",
                        part[1], part[2] / 1048576, rate[name]
