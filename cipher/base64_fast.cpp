@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cipher/base64_fast.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -245,6 +246,24 @@ bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text) {
         }
     }
     return false;
+}
+
+std::size_t LastInvalidBase64ByteAt(SimdLevel level, std::string_view text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto skipValid = KernelsFor(level).skipValid;
+    constexpr std::size_t kBlock = 32;  // the widest block a kernel passes over
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < n;) {
+        i += skipValid(in + i, n - i);
+        // The block the kernel stopped at, byte by byte.
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            if (kBase64DecodeTable[in[i]] == B64_INVALID) {
+                last = i;
+            }
+        }
+    }
+    return last;
 }
 
 }  // namespace kalvex

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The work of each kalvex-cli command, on already checked arguments.
+// The work of kalvex-cli's encrypt and keystream commands, on already checked arguments
+// (decrypt has a file of its own).
 #pragma once
 
 #include "cli/args.h"
@@ -9,9 +10,6 @@ namespace kalvex::cli {
 
 // Streams standard input in fixed-size pieces, so memory stays flat whatever the input size.
 void RunEncrypt(const Command& command, Input& in, Output& out);
-
-// Throws UsageError when a combined line's key numbers cannot be read; nothing is written then.
-void RunDecrypt(const Command& command, Input& in, Output& out, Output& err);
 
 void RunKeyStream(const Command& command, Output& out);
 

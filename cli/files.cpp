@@ -25,22 +25,33 @@ IoError FileError(std::string_view verb, const std::string& path, int e) {
 
 class FileInput : public Input {
   public:
-    FileInput(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~FileInput() override { ::close(fd_); }
+    FileInput(int fd, std::string path) : m_fd(fd), m_path(std::move(path)), m_in(fd) {}
+    ~FileInput() override { ::close(m_fd); }
     FileInput(const FileInput&) = delete;
     FileInput& operator=(const FileInput&) = delete;
 
     std::size_t Read(char* buf, std::size_t n) override {
         try {
-            return FdInput(fd_).Read(buf, n);
+            return m_in.Read(buf, n);
         } catch (const IoError& e) {
-            throw FileError("read", path_, e.errorNumber());
+            throw FileError("read", m_path, e.errorNumber());
+        }
+    }
+
+    std::optional<std::uint64_t> RereadableSize() override { return m_in.RereadableSize(); }
+
+    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override {
+        try {
+            return m_in.ReadAt(offset, buf, n);
+        } catch (const IoError& e) {
+            throw FileError("read", m_path, e.errorNumber());
         }
     }
 
   private:
-    int fd_;
-    std::string path_;
+    int m_fd;
+    std::string m_path;
+    FdInput m_in;
 };
 
 // Where the bytes go: `fd` is either the temporary file (renamed to `target` on Commit) or, for
@@ -190,6 +201,10 @@ std::unique_ptr<OutputFile> RealFiles::CreateOutput(std::string_view path) {
         throw FileError("write", shown, e);
     }
     return std::make_unique<FileOutput>(fd, shown, temp, target);
+}
+
+std::unique_ptr<ScratchFile> RealFiles::CreateScratch() {
+    return CreateScratchFileIn(ScratchDirectory());
 }
 
 }  // namespace kalvex::cli

@@ -8,6 +8,7 @@
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/decrypt.h"
 #include "cli/help.h"
 
 namespace kalvex::cli {
@@ -27,7 +28,7 @@ void ReportError(Output& err, std::string_view message) {
     WriteQuietly(err, "kalvex-cli: " + std::string(message) + "\n");
 }
 
-void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
+void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files& files) {
     switch (command.kind) {
         case CommandKind::Help:
             out.Write(HelpText(command.helpTopic));
@@ -39,7 +40,7 @@ void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
             RunEncrypt(command, in, out);
             break;
         case CommandKind::Decrypt:
-            RunDecrypt(command, in, out, err);
+            RunDecrypt(command, in, out, err, files);
             break;
         case CommandKind::KeyStream:
             RunKeyStream(command, out);
@@ -86,7 +87,7 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
             outFile = files.CreateOutput(*command.outPath);
         }
         Output& target = outFile ? *outFile : out;
-        Dispatch(command, inFile ? *inFile : in, target, err);
+        Dispatch(command, inFile ? *inFile : in, target, err, files);
         // A write that fails in the last buffered block must not pass for success.
         target.Flush();
         if (outFile) {

@@ -4,8 +4,12 @@
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
 // input writes nothing to standard output, a failed run leaves no --out file, a combined line
 // that encrypt prints decrypts back to the text it was given, and decrypting standard input
-// piece by piece matches the core. Files named by --in and --out are stand-ins in memory: the
-// real disk is never touched, whatever the arguments.
+// piece by piece matches the core, from a stream and from a stand-in for a regular file (read
+// twice), in pieces and with a memory allowance that the input's last byte shrinks to a few
+// bytes, so that plaintext goes to the scratch file and back. Files named by --in and --out and
+// the scratch file are stand-ins in memory: the real disk is never touched, whatever the
+// arguments. With the last byte's top bit set the scratch file fails its writes, as on a full
+// disk: decrypt then ends with status 1 and writes nothing.
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -16,6 +20,7 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cli/decrypt.h"
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
@@ -46,10 +51,32 @@ class FakeFiles : public kalvex::cli::Files {
         return std::make_unique<FakeOutput>(*this, path.starts_with("full"));
     }
 
+    std::unique_ptr<kalvex::cli::ScratchFile> CreateScratch() override {
+        return std::make_unique<FakeScratch>(*this);
+    }
+
+    bool scratchFull = false;            // the scratch file fails its writes
     bool failed = false;                 // some file operation failed
     std::vector<std::string> committed;  // each --out file's content, once committed
 
   private:
+    class FakeScratch : public kalvex::cli::ScratchFile {
+      public:
+        explicit FakeScratch(FakeFiles& files) : m_files(files) {}
+        void Append(std::string_view bytes) override {
+            if (m_files.scratchFull) {
+                m_files.Fail(ENOSPC);
+            }
+            m_data += bytes;
+        }
+        void Clear() override { m_data.clear(); }
+        void CopyTo(kalvex::cli::Output& out) override { out.Write(m_data); }
+
+      private:
+        FakeFiles& m_files;
+        std::string m_data;
+    };
+
     class FakeOutput : public kalvex::cli::OutputFile {
       public:
         FakeOutput(FakeFiles& files, bool full) : files_(files), full_(full) {}
@@ -81,12 +108,15 @@ struct Run {
     std::vector<std::string> committed;
 };
 
-Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes,
-            std::size_t maxRead) {
-    kalvex::cli::StringInput in(std::move(stdinBytes), maxRead);
+using Kind = kalvex::cli::StringInput::Kind;
+
+Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes, std::size_t maxRead,
+            Kind kind = Kind::kStream, bool scratchFull = false) {
+    kalvex::cli::StringInput in(std::move(stdinBytes), maxRead, kind);
     kalvex::cli::StringOutput out;
     kalvex::cli::StringOutput err;
     FakeFiles files;
+    files.scratchFull = scratchFull;
     Run run;
     run.status = kalvex::cli::RunCli(args, in, out, err, files);
     run.out = out.str();
@@ -108,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t wantedArgs = data[0] % 8;
     // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
     const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
+    const std::uint8_t last = data[size - 1];
+    kalvex::cli::g_decryptSizes = {1 + last % 16u, last % 48u};
+    const bool scratchFull = (last & 0x80) != 0;
 
     std::vector<std::string_view> args;
     std::size_t pos = 0;
@@ -130,17 +163,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(run.status == 0 || run.committed.empty());
 
     // Both ways of decrypting standard input, read in small pieces, against the core on the whole.
-    const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead);
-    FUZZ_CHECK(withKeys.status == 0);
-    FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
-    FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
-    const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead);
+    // A failed scratch file is the only way to fail, and then nothing is written.
     const kalvex::CombinedLine line = kalvex::ParseCombinedLine(stdinBytes);
-    if (line.fieldsRead < 2) {
-        FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());
-    } else {
-        FUZZ_CHECK(fromLine.status == 0);
-        FUZZ_CHECK(fromLine.out == kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext));
+    for (const Kind kind : {Kind::kStream, Kind::kRereadable}) {
+        const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead,
+                                     kind, scratchFull);
+        FUZZ_CHECK(withKeys.status == 0 ||
+                   (withKeys.status == 1 && withKeys.fileFailed && withKeys.out.empty()));
+        if (withKeys.status == 0) {
+            FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
+            FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
+        }
+        const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead, kind, scratchFull);
+        if (line.fieldsRead < 2) {
+            FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());
+        } else if (fromLine.status == 0) {
+            FUZZ_CHECK(fromLine.out ==
+                       kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext));
+        } else {
+            FUZZ_CHECK(fromLine.status == 1 && fromLine.fileFailed && fromLine.out.empty());
+        }
     }
 
     const bool printedHelp = run.out.starts_with("Usage: ");

@@ -52,10 +52,15 @@ class Base64Fast : public testing::TestWithParam<SimdLevel> {
         ASSERT_EQ(out, expected) << "in pieces, text: " << Printable(text);
 
         bool plainInvalid = false;
-        for (const char c : text) {
-            plainInvalid |= kBase64DecodeTable[static_cast<unsigned char>(c)] == B64_INVALID;
+        std::size_t plainLast = std::string::npos;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (kBase64DecodeTable[static_cast<unsigned char>(text[i])] == B64_INVALID) {
+                plainInvalid = true;
+                plainLast = i;
+            }
         }
         ASSERT_EQ(HasInvalidBase64BytesAt(level(), text), plainInvalid) << Printable(text);
+        ASSERT_EQ(LastInvalidBase64ByteAt(level(), text), plainLast) << Printable(text);
         ASSERT_EQ(state.sawInvalid, plainInvalid) << Printable(text);
     }
 
