@@ -83,4 +83,23 @@ TEST_F(CliBinary, ClosedPipeEndsQuietly) {
     EXPECT_EQ(ReadFile(dir_ / "err"), "");
 }
 
+// The scratch file that holds a large plaintext from a pipe has no name, even while it is open,
+// so nothing can be left behind however the process ends.
+TEST_F(CliBinary, ScratchFileHasNoNameEvenWhileOpen) {
+    WriteFile(dir_ / "plain", std::string(12000000, 'x'));
+    // The pipe stays open after the text, so decrypt waits with its scratch file open; the
+    // listing is taken once /proc shows that file among its descriptors.
+    ASSERT_EQ(Shell("\"$CLI\" encrypt < plain > line && mkdir tmp && mkfifo pipe && "
+                    "{ TMPDIR=tmp \"$CLI\" decrypt < pipe > back & pid=$!; } && exec 3> pipe && "
+                    "cat line >&3 && "
+                    "for i in $(seq 500); do "
+                    "  ls -l /proc/$pid/fd | grep -q \"$PWD/tmp/\" && break; sleep 0.02; done && "
+                    "ls -l /proc/$pid/fd | grep -c \"$PWD/tmp/.*(deleted)\" > open && "
+                    "ls -A tmp > listing && exec 3>&- && wait $pid && cmp -s back plain"),
+              0);
+    EXPECT_EQ(ReadFile(dir_ / "open"), "1\n");
+    EXPECT_EQ(ReadFile(dir_ / "listing"), "");
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
+}
+
 }  // namespace
