@@ -2,16 +2,18 @@
 // An invalid byte anywhere in a ciphertext discards everything decoded before it, so no byte of
 // plaintext is final until the ciphertext has ended. Two ways keep memory bounded all the same:
 //
-// - A regular file is read twice. The first pass only looks for the last invalid byte (a vector
-//   scan, far cheaper than decoding); the second runs the decoder up to that byte for its state,
-//   without keeping any output, and from there decodes and writes as it goes. The common case,
-//   no invalid byte at all, thus costs one extra read of the file from the page cache.
+// - A regular file can be read twice. A second thread looks for the last invalid byte from the
+//   end backward (a vector scan, far cheaper than decoding) while this one decodes from the start
+//   and holds the plaintext in memory. Where the two meet, everything is known: the plaintext
+//   held is final (or, if the last invalid byte lies further on, void; the decoder then runs up
+//   to it for its state alone), and from there on the plaintext is written as it is decoded.
+//   One after the other, the two passes would cost a whole extra read of the file; side by side,
+//   the scan takes only the part the decoder has not reached, on the other core.
 // - Anything else (a pipe, a terminal, a text argument) is read once, and the plaintext is held:
 //   in memory while it is small, beyond that in an unnamed scratch file (HeldOutput), emptied at
 //   each invalid byte and copied out at the end.
 //
-// A regular file whose plaintext fits in the memory allowance is read once too: for a small
-// file one pass is faster than two.
+// A regular file whose plaintext fits in the memory allowance is read once, like a pipe.
 #include "cli/decrypt.h"
 
 #include <algorithm>
@@ -20,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
+#include "cli/backward_scan.h"
 #include "cli/held_output.h"
 #include "cli/line_front.h"
 #include "cli/stream_decrypt.h"
@@ -48,34 +50,6 @@ UsageError UnreadableKeys() {
 
 IoError InputChanged() { return IoError("the input file changed while it was being read", 0); }
 
-// Where the ciphertext token ends in `text`: at its first white-space byte, or at its end. Every
-// white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is passed
-// over whole (a minimum the compiler takes in vector registers).
-std::size_t TokenEnd(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    constexpr std::size_t kBlock = 64;
-    std::size_t i = 0;
-    while (i < n) {
-        if (n - i >= kBlock) {
-            unsigned char lowest = 0xFF;
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                lowest = std::min(lowest, p[i + k]);
-            }
-            if (lowest > ' ') {
-                i += kBlock;
-                continue;
-            }
-        }
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            if (IsScanSpace(text[i])) {
-                return i;
-            }
-        }
-    }
-    return n;
-}
-
 // Plaintext held back until the ciphertext has ended.
 class HeldSink : public PlaintextSink {
   public:
@@ -87,83 +61,100 @@ class HeldSink : public PlaintextSink {
     HeldOutput& m_held;
 };
 
-// Plaintext written at once: past the last invalid byte nothing can void it any more.
-class DirectSink : public PlaintextSink {
+// Plaintext held until the scan of the file has met the decoder, written at once after that.
+class MeetingSink : public PlaintextSink {
   public:
-    explicit DirectSink(Output& out) : m_out(out) {}
-    void Append(std::string_view plain) override { m_out.Write(plain); }
-    // The first pass found no invalid byte here: the file was changed in between.
-    void Restart() override { throw InputChanged(); }
+    MeetingSink(HeldOutput& held, Output& out) : m_held(held), m_out(out) {}
+
+    void Append(std::string_view plain) override {
+        if (m_final) {
+            m_out.Write(plain);
+        } else {
+            m_held.Write(plain);
+        }
+    }
+    void Restart() override {
+        // Once the scan has met the decoder no invalid byte can come: the file was changed.
+        if (m_final) {
+            throw InputChanged();
+        }
+        m_held.Clear();
+    }
+    // Writes what is held; everything after it goes straight out.
+    void Release() {
+        m_held.ReleaseTo(m_out);
+        m_held.Clear();
+        m_final = true;
+    }
 
   private:
+    HeldOutput& m_held;
     Output& m_out;
+    bool m_final = false;
 };
-
-// The most plaintext `textSize` bytes of ciphertext can give.
-std::uint64_t PlainBound(std::uint64_t textSize) { return (textSize + 3) / 4 * 3; }
 
 // A ciphertext that starts at `begin` in a rereadable input and ends at `end`, or for a combined
 // line at the first white space before that.
-void DecryptTwice(const KeyPair& keys, bool combined, Input& in, std::uint64_t begin,
-                  std::uint64_t end, Output& out, Output& err) {
+void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint64_t begin,
+                       std::uint64_t end, Output& out, Output& err, Files& files) {
     const DecryptSizes sizes = g_decryptSizes;
     std::string piece(sizes.piece, '\0');
-    const SimdLevel level = BestSimdLevel();
-    // Up to a piece of the input from `pos`, not reaching `stop`; empty at the end of the file.
-    const auto readAt = [&](std::uint64_t pos, std::uint64_t stop) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), stop - pos));
+    HeldOutput held(files, sizes.heldInMemory);
+    MeetingSink sink(held, out);
+    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, sizes.piece);
+    BackwardScan scan(in, begin, end, combined, sizes.piece);
+    scan.Start(sizes.scanOnThread);
+
+    std::uint64_t pos = begin;
+    std::uint64_t stop = end;
+    // Up to a piece of the input from `pos`, not reaching `until`.
+    const auto readAt = [&](std::uint64_t until) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), until - pos));
         const std::size_t got = in.ReadAt(pos, piece.data(), want);
+        if (got == 0) {
+            throw InputChanged();
+        }
         return std::string_view(piece.data(), got);
     };
-
-    // First pass: where the ciphertext ends and where its last invalid byte is.
-    std::optional<std::uint64_t> lastInvalid;
-    std::uint64_t stop = end;
-    for (std::uint64_t pos = begin; pos < stop;) {
-        std::string_view text = readAt(pos, stop);
-        if (text.empty()) {
-            stop = pos;  // shorter than its size said: what is there is the input
-            break;
+    bool met = false;
+    while (pos < stop) {
+        scan.DecodedTo(pos);
+        // The plaintext held must stay in memory: rather than let it grow, wait for the scan.
+        if (!met &&
+            (scan.Done() || decrypter.Produced() + PlainBound(piece.size()) > sizes.heldInMemory)) {
+            const BackwardScan::Result found = scan.Wait();
+            stop = std::min(stop, found.tokenEnd);
+            if (found.lastInvalid && *found.lastInvalid >= pos) {
+                while (pos <= *found.lastInvalid) {
+                    const std::string_view text = readAt(*found.lastInvalid + 1);
+                    decrypter.Skip(text);
+                    pos += text.size();
+                }
+            }
+            if (decrypter.SawInvalid()) {
+                WarnInvalidBytes(err);
+            }
+            sink.Release();
+            met = true;
+            continue;
         }
+        std::string_view text = readAt(stop);
         if (combined) {
             if (const std::size_t tokenEnd = TokenEnd(text); tokenEnd < text.size()) {
                 text = text.substr(0, tokenEnd);
                 stop = pos + tokenEnd;
             }
         }
-        if (const std::size_t at = LastInvalidBase64ByteAt(level, text);
-            at != std::string_view::npos) {
-            lastInvalid = pos + at;
-        }
-        pos += text.size();
-    }
-
-    // Second pass: the decoder's state after the last invalid byte, then the plaintext.
-    Base64DecodeState state;
-    std::uint64_t from = begin;
-    if (lastInvalid) {
-        WarnInvalidBytes(err);
-        std::string work;
-        for (std::uint64_t pos = begin; pos <= *lastInvalid;) {
-            const std::string_view text = readAt(pos, *lastInvalid + 1);
-            if (text.empty()) {
-                throw InputChanged();
-            }
-            AdvanceDecodeState(state, text, work);
-            pos += text.size();
-        }
-        from = *lastInvalid + 1;
-    }
-    DirectSink sink(out);
-    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, sizes.piece, state);
-    for (std::uint64_t pos = from; pos < stop;) {
-        const std::string_view text = readAt(pos, stop);
-        if (text.empty()) {
-            throw InputChanged();
-        }
         decrypter.Feed(text);
         pos += text.size();
+    }
+    if (!met) {
+        // The decoder read the whole ciphertext before the scan came down to it.
+        if (decrypter.SawInvalid()) {
+            WarnInvalidBytes(err);
+        }
+        sink.Release();
     }
 }
 
@@ -201,7 +192,7 @@ void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& e
 
     if (const std::optional<std::uint64_t> size = in.RereadableSize();
         size && *size > begin && PlainBound(*size - begin) > sizes.heldInMemory) {
-        DecryptTwice(*keys, combined, in, begin, *size, out, err);
+        DecryptRereadable(*keys, combined, in, begin, *size, out, err, files);
         return;
     }
 

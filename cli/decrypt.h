@@ -13,8 +13,9 @@ namespace kalvex::cli {
 
 // The sizes decrypt works in. Tests shrink them, so that a few bytes cross every boundary.
 struct DecryptSizes {
-    std::size_t piece = 256 * 1024;              // ciphertext read and decoded at a time
-    std::size_t heldInMemory = 8 * 1024 * 1024;  // plaintext held in memory, at most
+    std::size_t piece = 256 * 1024;               // ciphertext read and decoded at a time
+    std::size_t heldInMemory = 16 * 1024 * 1024;  // plaintext held in memory, at most
+    bool scanOnThread = true;  // a file's scan beside the decoder, rather than before it
 };
 extern DecryptSizes g_decryptSizes;
 

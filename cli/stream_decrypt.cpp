@@ -36,9 +36,43 @@ void StreamDecrypter::Feed(std::string_view ciphertext) {
     }
 }
 
-void AdvanceDecodeState(Base64DecodeState& state, std::string_view text, std::string& work) {
-    work.resize(std::max(work.size(), Base64DecodeRoom(text.size())));
-    Base64DecodeContinue(state, text, work.data(), 0);
+void StreamDecrypter::Skip(std::string_view ciphertext) {
+    while (!ciphertext.empty()) {
+        const std::string_view text = ciphertext.substr(0, m_piece);
+        ciphertext.remove_prefix(text.size());
+        m_state.sawInvalid = false;
+        Base64DecodeContinue(m_state, text, m_decoded.data(), 0);
+        m_sawInvalid = m_sawInvalid || m_state.sawInvalid;
+    }
+    m_produced = 0;
+    m_sink.Restart();
+}
+
+// Every white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is
+// passed over whole (a minimum the compiler takes in vector registers).
+std::size_t TokenEnd(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i >= kBlock) {
+            unsigned char lowest = 0xFF;
+            for (std::size_t k = 0; k < kBlock; ++k) {
+                lowest = std::min(lowest, p[i + k]);
+            }
+            if (lowest > ' ') {
+                i += kBlock;
+                continue;
+            }
+        }
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            if (IsScanSpace(text[i])) {
+                return i;
+            }
+        }
+    }
+    return n;
 }
 
 }  // namespace kalvex::cli

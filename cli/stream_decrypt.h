@@ -30,8 +30,14 @@ class StreamDecrypter {
 
     void Feed(std::string_view ciphertext);
 
-    // Whether any invalid byte has been fed.
+    // Runs the decoder over `ciphertext` for its state alone and starts the plaintext again: for
+    // text that an invalid byte at its end (or at the end of the next text skipped) voids anyway.
+    void Skip(std::string_view ciphertext);
+
+    // Whether any invalid byte has been fed or skipped.
     bool SawInvalid() const { return m_sawInvalid; }
+    // Plaintext bytes handed to the sink since the start or the last restart.
+    std::uint64_t Produced() const { return m_produced; }
 
   private:
     std::string m_keyStream;
@@ -43,8 +49,11 @@ class StreamDecrypter {
     bool m_sawInvalid = false;
 };
 
-// Runs the decoder over `text` for the state it leaves, as if everything decoded were thrown
-// away. `work` is a buffer it may resize.
-void AdvanceDecodeState(Base64DecodeState& state, std::string_view text, std::string& work);
+// The most plaintext `textSize` bytes of ciphertext can give.
+constexpr std::uint64_t PlainBound(std::uint64_t textSize) { return (textSize + 3) / 4 * 3; }
+
+// Where a combined line's ciphertext token ends in `text`: at its first white-space byte, or at
+// its end.
+std::size_t TokenEnd(std::string_view text);
 
 }  // namespace kalvex::cli

@@ -86,7 +86,7 @@ TEST_F(CliBinary, ClosedPipeEndsQuietly) {
 // The scratch file that holds a large plaintext from a pipe has no name, even while it is open,
 // so nothing can be left behind however the process ends.
 TEST_F(CliBinary, ScratchFileHasNoNameEvenWhileOpen) {
-    WriteFile(dir_ / "plain", std::string(12000000, 'x'));
+    WriteFile(dir_ / "plain", std::string(24000000, 'x'));
     // The pipe stays open after the text, so decrypt waits with its scratch file open; the
     // listing is taken once /proc shows that file among its descriptors.
     ASSERT_EQ(Shell("\"$CLI\" encrypt < plain > line && mkdir tmp && mkfifo pipe && "

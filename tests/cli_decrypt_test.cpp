@@ -83,7 +83,11 @@ TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
     for (std::size_t pos = 0; pos < clean.size(); pos += 76) {
         wrapped += clean.substr(pos, 76) + "\r\n";
     }
-    const std::vector<DecryptSizes> allSizes = {{1, 0}, {4, 3}, {7, 10}, {64, 500}, {256, 4096}};
+    // Without room to hold anything, a file's scan runs down to the start before the decoder
+    // begins; with some room, the two meet somewhere in between.
+    const std::vector<DecryptSizes> allSizes = {{1, 0, true},     {4, 3, true},     {7, 10, false},
+                                                {7, 100, true},   {64, 500, false}, {64, 500, true},
+                                                {256, 4096, true}};
     for (const DecryptSizes& sizes : allSizes) {
         const SizesFor scope(sizes);
         const std::size_t p = sizes.piece;
@@ -108,8 +112,9 @@ TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
             {"empty", ""},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << p << ", "
-                                            << sizes.heldInMemory << " bytes in memory");
+            SCOPED_TRACE(testing::Message()
+                         << c.what << ", pieces of " << p << ", " << sizes.heldInMemory
+                         << " bytes in memory, scan " << (sizes.scanOnThread ? "beside" : "first"));
             const std::string expected = DecryptText(kKeyOne, kKeyTwo, c.ciphertext);
             const bool warns = HasInvalidBase64Bytes(c.ciphertext);
             const std::string line = FormatCombinedLine(kKeyOne, kKeyTwo, c.ciphertext);

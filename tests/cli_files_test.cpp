@@ -143,22 +143,22 @@ TEST_F(CliFiles, DashInAndOut) {
          "kalvex-cli: cannot write 'out.kvx': File too large\n",
          1,
          {{"out.kvx", "old\n"}}},
-        // Past 8 MiB decrypt holds the plaintext in a scratch file in $TMPDIR: if that cannot
+        // Past 16 MiB decrypt holds the plaintext in a scratch file in $TMPDIR: if that cannot
         // be made or written, nothing is written anywhere and nothing is left behind.
-        {"head -c 12000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=missing \"$CLI\" decrypt "
+        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=missing \"$CLI\" decrypt "
          "--out out.kvx",
          "",
          "",
          "kalvex-cli: cannot create a temporary file in 'missing': No such file or directory\n",
          1,
          {{"out.kvx", "old\n"}}},
-        {"head -c 12000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
+        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
          "",
          "",
          "kalvex-cli: cannot create a temporary file in 'notes.txt': Not a directory\n",
          1,
          {}},
-        {"trap '' XFSZ; ulimit -f 4096; head -c 20000000 /dev/zero | \"$CLI\" encrypt | "
+        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
          "TMPDIR=. \"$CLI\" decrypt",
          "",
          "",
