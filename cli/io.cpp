@@ -81,17 +81,16 @@ FdOutput::~FdOutput() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
-    // A block that fills the buffer on its own goes straight out: copying it gains nothing.
-    if (buffer_.size() + bytes.size() <= capacity_ && bytes.size() < capacity_) {
-        buffer_ += bytes;
+    // A block of half the buffer or more goes straight out: copying it gains next to nothing.
+    if (bytes.size() >= capacity_ / 2) {
+        Flush();
+        WriteAll(bytes);
         return;
     }
-    Flush();
-    if (bytes.size() >= capacity_) {
-        WriteAll(bytes);  // no point copying a block that fills the buffer anyway
-    } else {
-        buffer_ += bytes;
+    if (buffer_.size() + bytes.size() > capacity_) {
+        Flush();
     }
+    buffer_ += bytes;
 }
 
 void FdOutput::Flush() {
