@@ -48,31 +48,6 @@ void StreamDecrypter::Skip(std::string_view ciphertext) {
     m_sink.Restart();
 }
 
-// Every white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is
-// passed over whole (a minimum the compiler takes in vector registers).
-std::size_t TokenEnd(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    constexpr std::size_t kBlock = 64;
-    std::size_t i = 0;
-    while (i < n) {
-        if (n - i >= kBlock) {
-            unsigned char lowest = 0xFF;
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                lowest = std::min(lowest, p[i + k]);
-            }
-            if (lowest > ' ') {
-                i += kBlock;
-                continue;
-            }
-        }
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            if (IsScanSpace(text[i])) {
-                return i;
-            }
-        }
-    }
-    return n;
-}
+std::size_t TokenEnd(std::string_view text) { return FirstScanSpaceAt(BestSimdLevel(), text); }
 
 }  // namespace kalvex::cli

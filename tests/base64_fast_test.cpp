@@ -9,6 +9,7 @@
 #include "cipher/base64.h"
 #include "cipher/base64_fast.h"
 #include "cipher/base64_plain.h"
+#include "cipher/cipher.h"
 #include "cipher/cpu_features.h"
 
 namespace kalvex {
@@ -61,6 +62,11 @@ class Base64Fast : public testing::TestWithParam<SimdLevel> {
         }
         ASSERT_EQ(HasInvalidBase64BytesAt(level(), text), plainInvalid) << Printable(text);
         ASSERT_EQ(LastInvalidBase64ByteAt(level(), text), plainLast) << Printable(text);
+        std::size_t firstSpace = 0;
+        while (firstSpace < text.size() && !IsScanSpace(text[firstSpace])) {
+            ++firstSpace;
+        }
+        ASSERT_EQ(FirstScanSpaceAt(level(), text), firstSpace) << Printable(text);
         ASSERT_EQ(state.sawInvalid, plainInvalid) << Printable(text);
     }
 
@@ -140,7 +146,7 @@ TEST_P(Base64Fast, DecodesRandomTextWithSpecialBytes) {
 // output (also just before the end).
 TEST_P(Base64Fast, DecodesOneSpecialByteAtEveryPosition) {
     const std::string base = Base64EncodePlain(RandomBytes(150));
-    for (const char special : {'\n', ' ', '=', '\t', '\0', '\x80', '*'}) {
+    for (const char special : {'\n', ' ', '=', '\t', '\f', '\0', '\x80', '*'}) {
         for (std::size_t pos = 0; pos <= base.size(); ++pos) {
             std::string inserted = base;
             inserted.insert(pos, 1, special);
