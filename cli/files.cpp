@@ -93,6 +93,14 @@ class FileOutput : public OutputFile {
         }
     }
 
+    bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) override {
+        try {
+            return out_.WriteFromFile(fd, offset, size);
+        } catch (const IoError& e) {
+            throw FileError("write", shownPath_, e.errorNumber());
+        }
+    }
+
     void Commit() override {
         Flush();
         if (!tempPath_.empty() && ::fsync(fd_) != 0) {

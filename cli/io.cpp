@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/io.h"
 
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,32 @@ void FdOutput::Flush() {
         throw;
     }
     buffer_.clear();
+}
+
+bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
+    Flush();
+    auto at = static_cast<off_t>(offset);
+    bool started = false;
+    while (size > 0) {
+        const ssize_t put = ::sendfile(
+            fd_, fd, &at, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        // Some outputs take no sendfile (a descriptor opened for appending, for one): the bytes
+        // then go through the process after all.
+        if (put < 0 && !started && (errno == EINVAL || errno == ENOSYS)) {
+            return false;
+        }
+        if (put <= 0) {
+            const int e = put < 0 ? errno : EIO;
+            failed_ = true;
+            throw IoError("write error: " + ErrnoText(e), e);
+        }
+        started = true;
+        size -= static_cast<std::uint64_t>(put);
+    }
+    return true;
 }
 
 void FdOutput::WriteAll(std::string_view bytes) {

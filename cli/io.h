@@ -41,6 +41,14 @@ class Output {
     virtual ~Output() = default;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Flush() {}
+    // Writes `size` bytes of the regular file `fd` from `offset` without passing them through
+    // the process, if this output can; false (and nothing written) if it cannot.
+    virtual bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
+        (void)fd;
+        (void)offset;
+        (void)size;
+        return false;
+    }
 };
 
 // Rereadable when the descriptor is a regular file; it then begins at the descriptor's offset
@@ -67,6 +75,7 @@ class FdOutput : public Output {
 
     void Write(std::string_view bytes) override;
     void Flush() override;
+    bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) override;
     // Drops what is buffered, for output that is being thrown away.
     void Discard() { buffer_.clear(); }
 

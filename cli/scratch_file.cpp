@@ -68,6 +68,9 @@ class DiskScratch : public ScratchFile {
     }
 
     void CopyTo(Output& out) override {
+        if (out.WriteFromFile(m_fd, 0, m_size)) {
+            return;
+        }
         constexpr std::size_t kPiece = 1024 * 1024;
         std::string piece(kPiece, '\0');
         for (std::uint64_t at = 0; at < m_size;) {
