@@ -13,7 +13,9 @@
 //   in memory while it is small, beyond that in an unnamed scratch file (HeldOutput), emptied at
 //   each invalid byte and copied out at the end.
 //
-// A regular file whose plaintext fits in the memory allowance is read once, like a pipe.
+// A regular file whose plaintext fits in the memory allowance is read once, like a pipe. So is
+// any input when the output is a new file (--out): the file itself is emptied at each invalid
+// byte, and only renamed into place at the end.
 #include "cli/decrypt.h"
 
 #include <algorithm>
@@ -50,15 +52,41 @@ UsageError UnreadableKeys() {
 
 IoError InputChanged() { return IoError("the input file changed while it was being read", 0); }
 
-// Plaintext held back until the ciphertext has ended.
-class HeldSink : public PlaintextSink {
+// The plaintext of a single pass over the ciphertext: written straight into an output that can
+// start over (a new file), held back until the end for any other.
+class OnePassSink : public PlaintextSink {
   public:
-    explicit HeldSink(HeldOutput& held) : m_held(held) {}
-    void Append(std::string_view plain) override { m_held.Write(plain); }
-    void Restart() override { m_held.Clear(); }
+    OnePassSink(Output& out, Files& files)
+        : m_out(out), m_direct(out.CanStartOver()), m_held(files, g_decryptSizes.heldInMemory) {}
+
+    void Append(std::string_view plain) override {
+        if (m_direct) {
+            m_out.Write(plain);
+        } else {
+            m_held.Write(plain);
+        }
+    }
+    void Restart() override {
+        if (m_direct) {
+            m_out.StartOver();
+        } else {
+            m_held.Clear();
+        }
+    }
+    // The ciphertext has ended.
+    void Finish(bool sawInvalid, Output& err) {
+        if (sawInvalid) {
+            WarnInvalidBytes(err);
+        }
+        if (!m_direct) {
+            m_held.ReleaseTo(m_out);
+        }
+    }
 
   private:
-    HeldOutput& m_held;
+    Output& m_out;
+    bool m_direct;
+    HeldOutput m_held;
 };
 
 // Plaintext held until the scan of the file has met the decoder, written at once after that.
@@ -190,14 +218,15 @@ void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& e
         }
     }
 
+    // A new file as the output takes the plaintext as it comes: it can start over.
     if (const std::optional<std::uint64_t> size = in.RereadableSize();
-        size && *size > begin && PlainBound(*size - begin) > sizes.heldInMemory) {
+        !out.CanStartOver() && size && *size > begin &&
+        PlainBound(*size - begin) > sizes.heldInMemory) {
         DecryptRereadable(*keys, combined, in, begin, *size, out, err, files);
         return;
     }
 
-    HeldOutput held(files, sizes.heldInMemory);
-    HeldSink sink(held);
+    OnePassSink sink(out, files);
     StreamDecrypter decrypter(keys->keyOne, keys->keyTwo, sink, sizes.piece);
     bool tokenEnded = false;
     const auto feed = [&](std::string_view text) {
@@ -218,10 +247,7 @@ void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& e
     while (!ended) {
         ended = in.Read(piece.data(), piece.size()) == 0;
     }
-    if (decrypter.SawInvalid()) {
-        WarnInvalidBytes(err);
-    }
-    held.ReleaseTo(out);
+    sink.Finish(decrypter.SawInvalid(), err);
 }
 
 }  // namespace
@@ -243,14 +269,10 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Fil
         keys = KeyPair{line.keyOne, line.keyTwo};
         ciphertext = line.ciphertext;
     }
-    HeldOutput held(files, g_decryptSizes.heldInMemory);
-    HeldSink sink(held);
+    OnePassSink sink(out, files);
     StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, g_decryptSizes.piece);
     decrypter.Feed(ciphertext);
-    if (decrypter.SawInvalid()) {
-        WarnInvalidBytes(err);
-    }
-    held.ReleaseTo(out);
+    sink.Finish(decrypter.SawInvalid(), err);
 }
 
 }  // namespace kalvex::cli

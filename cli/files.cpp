@@ -101,6 +101,16 @@ class FileOutput : public OutputFile {
         }
     }
 
+    // Only the temporary file is this program's own; a device or pipe has passed the bytes on.
+    bool CanStartOver() const override { return !tempPath_.empty(); }
+
+    void StartOver() override {
+        out_.Discard();
+        if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+            throw FileError("write", shownPath_, errno);
+        }
+    }
+
     void Commit() override {
         Flush();
         if (!tempPath_.empty() && ::fsync(fd_) != 0) {

@@ -49,6 +49,11 @@ class Output {
         (void)size;
         return false;
     }
+    // Whether everything written so far can be dropped to start again: a new file of this
+    // program's own, not a stream that has passed the bytes on.
+    virtual bool CanStartOver() const { return false; }
+    // Drops everything written so far. Only where CanStartOver.
+    virtual void StartOver() {}
 };
 
 // Rereadable when the descriptor is a regular file; it then begins at the descriptor's offset

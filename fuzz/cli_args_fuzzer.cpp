@@ -9,7 +9,8 @@
 // bytes, so that plaintext goes to the scratch file and back. Files named by --in and --out and
 // the scratch file are stand-ins in memory: the real disk is never touched, whatever the
 // arguments. With the last byte's top bit set the scratch file fails its writes, as on a full
-// disk: decrypt then ends with status 1 and writes nothing.
+// disk: decrypt to standard output then ends with status 1 and writes nothing, while a new --out
+// file, which takes the plaintext itself, needs no scratch file.
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,8 @@ class FakeFiles : public kalvex::cli::Files {
             data_ += bytes;
         }
         void Commit() override { files_.committed.push_back(data_); }
+        bool CanStartOver() const override { return true; }
+        void StartOver() override { data_.clear(); }
 
       private:
         FakeFiles& files_;
@@ -174,6 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
             FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
         }
+        // A new --out file takes the plaintext as it comes and starts over at invalid bytes.
+        const Run toFile = RunWith({"decrypt", "--keys", "-7", "123456789", "--out", "fout"},
+                                   stdinBytes, maxRead, kind, scratchFull);
+        FUZZ_CHECK(toFile.status == 0 && toFile.out.empty() && toFile.committed.size() == 1);
+        FUZZ_CHECK(toFile.committed[0] == kalvex::DecryptText(-7, 123456789, stdinBytes));
         const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead, kind, scratchFull);
         if (line.fieldsRead < 2) {
             FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());

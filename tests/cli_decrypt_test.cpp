@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +76,36 @@ std::string Every(std::string text, std::size_t first, std::size_t step, char c)
     return text;
 }
 
-TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
+// A fresh directory for --out files, and $TMPDIR put back as it was.
+class CliDecryptOnDisk : public testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kalvex-cli-decrypt-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        const char* old = std::getenv("TMPDIR");
+        m_oldTmpdir = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    void TearDown() override {
+        if (m_oldTmpdir) {
+            ::setenv("TMPDIR", m_oldTmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        fs::remove_all(m_dir);
+    }
+
+    static std::string ReadFile(const fs::path& path) {
+        std::ostringstream s;
+        s << std::ifstream(path, std::ios::binary).rdbuf();
+        return s.str();
+    }
+
+    fs::path m_dir;
+    std::optional<std::string> m_oldTmpdir;
+};
+
+TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
     const std::string clean =
         EncryptTextWithKeys(RandomBytes(700, 1), kKeyOne, kKeyTwo).ciphertext;  // 936 characters
     const std::size_t mid = clean.size() / 2 + 1;
@@ -126,6 +156,7 @@ TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
             const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
             const std::vector<std::string_view> withKeys = {"decrypt", "--keys", k1, k2};
             const std::vector<std::string_view> fromStdin = {"decrypt"};
+            const std::string out = (m_dir / "plain").string();
             RealFiles files;
             for (const auto kind : {StringInput::Kind::kStream, StringInput::Kind::kRereadable}) {
                 for (const std::size_t maxRead : {std::size_t{3}, static_cast<std::size_t>(-1)}) {
@@ -145,6 +176,16 @@ TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
                     EXPECT_EQ(!b.err.empty(), lineWarns) << b.err;
                 }
             }
+            // A new file takes the plaintext as it comes (from a file or not), emptied at each
+            // invalid byte.
+            std::vector<std::string_view> toFile = withKeys;
+            toFile.insert(toFile.end(), {"--out", out});
+            StringInput fileIn(c.ciphertext, 3);
+            const Result f = RunArgs(toFile, fileIn, files);
+            EXPECT_EQ(f.status, 0);
+            EXPECT_EQ(f.out, "");
+            EXPECT_TRUE(ReadFile(out) == expected);
+            EXPECT_EQ(!f.err.empty(), warns) << f.err;
             // The same as an argument.
             StringInput none("");
             std::vector<std::string_view> args = withKeys;
@@ -158,7 +199,7 @@ TEST(CliDecrypt, EveryWayInGivesTheWholeTextsPlaintext) {
 }
 
 // Files whose scratch file cannot be made, or fails its writes once it holds `room` bytes, as on
-// a full disk; --out files are kept in memory and counted when committed.
+// a full disk; --out files are thrown away and counted when committed.
 class FaultyFiles : public Files {
   public:
     explicit FaultyFiles(std::optional<std::size_t> room) : m_room(room) {}
@@ -211,6 +252,7 @@ class FaultyFiles : public Files {
     std::optional<std::size_t> m_room;
 };
 
+// The --out files of these stand-ins cannot start over, so the scratch file is used for them too.
 TEST(CliDecrypt, AScratchFileThatFailsStopsWithNothingWritten) {
     const SizesFor scope({16, 100});
     const std::string ciphertext =
@@ -242,70 +284,59 @@ TEST(CliDecrypt, AScratchFileThatFailsStopsWithNothingWritten) {
     }
 }
 
-// The real scratch file under $TMPDIR: unusable places fail with their reason, an existing
-// --out file is left as it was and nothing is left behind.
-class CliDecryptTmpdir : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-decrypt-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        const char* old = std::getenv("TMPDIR");
-        m_oldTmpdir = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    void TearDown() override {
-        if (m_oldTmpdir) {
-            ::setenv("TMPDIR", m_oldTmpdir->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-        fs::remove_all(m_dir);
-    }
+// A new --out file that has already been written to (more plaintext than fits in any buffer
+// before the last invalid byte) is emptied there, down to the disk.
+TEST_F(CliDecryptOnDisk, OutFileStartsOverAtTheLastInvalidByte) {
+    const std::string ciphertext =
+        EncryptTextWithKeys(RandomBytes(3 << 20, 4), kKeyOne, kKeyTwo).ciphertext + "*" +
+        EncryptTextWithKeys("the end", kKeyOne, kKeyTwo).ciphertext;
+    const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
+    const std::string out = (m_dir / "plain").string();
+    RealFiles files;
+    StringInput in(ciphertext);
+    const Result r = RunArgs({"decrypt", "--keys", k1, k2, "--out", out}, in, files);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadFile(out), "the end");
+}
 
-    fs::path m_dir;
-    std::optional<std::string> m_oldTmpdir;
-};
-
-TEST_F(CliDecryptTmpdir, UnusableTmpdirFailsAndLeavesOutAlone) {
-    const SizesFor scope({16, 100});
-    std::ofstream(m_dir / "plain.txt") << "old\n";
+// The scratch file under $TMPDIR, needed only when the output cannot start over (standard
+// output): an unusable place fails with its reason and writes nothing; a usable one is left
+// empty; a new --out file takes the plaintext itself and needs none.
+TEST_F(CliDecryptOnDisk, ScratchFileOnlyForStandardOutput) {
+    const SizesFor scope({16, 100, true});
     std::ofstream(m_dir / "a-file") << "x";
     fs::create_directory(m_dir / "tmp");
     const std::string ciphertext =
         EncryptTextWithKeys(RandomBytes(1000, 3), kKeyOne, kKeyTwo).ciphertext;
+    const std::string expected = DecryptText(kKeyOne, kKeyTwo, ciphertext);
     const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
     const std::string out = (m_dir / "plain.txt").string();
     struct Case {
         std::string tmpdir;
-        std::string err;
+        std::string err;  // for standard output; empty: it works
     };
     for (const Case& c : {Case{(m_dir / "missing").string(), "No such file or directory"},
-                          Case{(m_dir / "a-file").string(), "Not a directory"}}) {
+                          Case{(m_dir / "a-file").string(), "Not a directory"},
+                          Case{(m_dir / "tmp").string(), ""}}) {
         SCOPED_TRACE(c.tmpdir);
         ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
         RealFiles files;
-        for (const bool toFile : {false, true}) {
-            std::vector<std::string_view> args = {"decrypt", "--keys", k1, k2};
-            if (toFile) {
-                args.insert(args.end(), {"--out", out});
-            }
-            StringInput in(ciphertext);
-            const Result r = RunArgs(args, in, files);
+        StringInput in(ciphertext);
+        const Result r = RunArgs({"decrypt", "--keys", k1, k2}, in, files);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out == expected);
+        } else {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "kalvex-cli: cannot create a temporary file in '" + c.tmpdir +
                                  "': " + c.err + "\n");
         }
+        StringInput again(ciphertext);
+        const Result f = RunArgs({"decrypt", "--keys", k1, k2, "--out", out}, again, files);
+        EXPECT_EQ(f.status, 0);
+        EXPECT_TRUE(ReadFile(out) == expected);
     }
-    // A usable one is used, and nothing is left in it.
-    ::setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
-    RealFiles files;
-    StringInput in(ciphertext, 7);
-    const Result r = RunArgs({"decrypt", "--keys", k1, k2, "--out", out}, in, files);
-    EXPECT_EQ(r.status, 0);
-    std::ostringstream written;
-    written << std::ifstream(out, std::ios::binary).rdbuf();
-    EXPECT_TRUE(written.str() == DecryptText(kKeyOne, kKeyTwo, ciphertext));
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_dir)) {

@@ -143,15 +143,16 @@ TEST_F(CliFiles, DashInAndOut) {
          "kalvex-cli: cannot write 'out.kvx': File too large\n",
          1,
          {{"out.kvx", "old\n"}}},
-        // Past 16 MiB decrypt holds the plaintext in a scratch file in $TMPDIR: if that cannot
-        // be made or written, nothing is written anywhere and nothing is left behind.
+        // Past 16 MiB decrypt holds the plaintext from a pipe in a scratch file in $TMPDIR: if
+        // that cannot be made or written, nothing is written and nothing is left behind. A new
+        // --out file needs none: it takes the plaintext itself.
         {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=missing \"$CLI\" decrypt "
          "--out out.kvx",
          "",
          "",
-         "kalvex-cli: cannot create a temporary file in 'missing': No such file or directory\n",
-         1,
-         {{"out.kvx", "old\n"}}},
+         "",
+         0,
+         {{"out.kvx", std::string(24000000, '\0')}}},
         {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
          "",
          "",
