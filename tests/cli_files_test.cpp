@@ -160,6 +160,13 @@ TEST_F(CliFiles, DashInAndOut) {
          1,
          {}},
         {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
+         "\"$CLI\" decrypt --out out.kvx",
+         "",
+         "",
+         "kalvex-cli: cannot write 'out.kvx': File too large\n",
+         1,
+         {{"out.kvx", "old\n"}}},
+        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
          "TMPDIR=. \"$CLI\" decrypt",
          "",
          "",
