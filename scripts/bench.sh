@@ -36,6 +36,35 @@ awk -F, '
         }
     }' "$rows.csv" >>"$rows"
 
+echo "== code page conversion against glibc iconv (Google Benchmark) ==" >&2
+"$build/bench/kalvex_codepage_bench" --benchmark_format=csv >"$rows.csv"
+# Each conversion next to iconv called directly on the same pieces (BM_Iconv<name>); the unit
+# adds its checks and positions around those calls and may cost at most 5% over them.
+awk -F, '
+    NR == 1 || $1 !~ /^"?BM_/ { next }
+    {
+        gsub(/"/, "")
+        name = substr($1, 4)
+        rate[name] = $6 / 1e6
+        order[++n] = name
+    }
+    END {
+        for (i = 1; i <= n; i++) {
+            name = order[i]
+            if (name ~ /^Iconv/) continue
+            split(name, part, "/")
+            ref = "Iconv" part[1]
+            if (ref in rate) {
+                ratio = rate[name] / rate[ref]
+                printf "| codepage | %s, 64 MiB in 1 MiB reads | %.0f MB/s | iconv %.0f MB/s | %.2fx iconv | >= 0.95x | %s |\n",
+                       part[1], rate[name], rate[ref], ratio, (ratio >= 0.95 ? "yes" : "NO")
+            } else {
+                printf "| codepage | %s, %.0f MiB whole | %.0f MB/s | - | - | - | - |\n",
+                       part[1], part[2] / 1048576, rate[name]
+            }
+        }
+    }' "$rows.csv" >>"$rows"
+
 echo "== kalvex-cli against coreutils base64 ==" >&2
 scripts/bench-cli.sh "$build/cli/kalvex-cli" | tee -a "$rows" >&2
 

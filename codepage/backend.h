@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// What turns one run of input into output: glibc's iconv, or, for UTF-8 to UTF-8, a check and a
+// copy. The stream around it (stream.h) handles pieces, positions and errors.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "codepage/encoding.h"
+
+namespace kalvex::codepage::detail {
+
+enum class Direction { kEncode, kDecode };
+
+enum class StepStatus {
+    kDone,        // all of the input converted
+    kIncomplete,  // stopped at a character that the end of the input cuts off
+    kInvalid,     // stopped at input that cannot be converted
+};
+
+struct Step {
+    std::size_t consumed;
+    StepStatus status;
+};
+
+struct InvalidSpan {
+    std::size_t start;
+    std::size_t length;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // Converts from the start of `input` and appends to `out`, up to the end or to the first
+    // character it cannot take.
+    virtual Step Convert(std::string_view input, std::string& out) = 0;
+    // Appends what the converter still holds back (a base letter that a following accent
+    // could still combine with).
+    virtual void Flush(std::string& out) = 0;
+    // Decoding: where the invalid sequence is, given that Convert stopped at `stoppedAt` of
+    // `input` with kInvalid. `start` + `length` <= input.size(), length >= 1.
+    virtual InvalidSpan LocateInvalid(std::string_view input, std::size_t stoppedAt) = 0;
+};
+
+// Null when the system has no converter for the encoding.
+std::unique_ptr<Backend> MakeBackend(const Encoding& encoding, Direction direction);
+
+}  // namespace kalvex::codepage::detail

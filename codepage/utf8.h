@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// UTF-8 scanning for the converters: checking, counting characters, reading one sequence.
+#pragma once
+
+#include <cstddef>
+
+namespace kalvex::codepage::detail {
+
+enum class Utf8Status { kValid, kIncomplete, kInvalid };
+
+struct Utf8Sequence {
+    Utf8Status status;
+    // kValid: the sequence's length. kInvalid: the length of its maximal subpart (the longest
+    // start of a well-formed sequence, at least 1), which counts as one character.
+    // kIncomplete: all the bytes given, a well-formed start cut off by the end of the input.
+    std::size_t length;
+    char32_t codePoint;  // kValid only
+};
+
+// Reads the sequence at the start of p[0, size), size > 0.
+Utf8Sequence ReadUtf8Sequence(const char* p, std::size_t size);
+
+struct Utf8Scan {
+    std::size_t validLength;  // length of the longest start made of whole valid characters
+    Utf8Status status;        // what follows it: kValid when that is the end
+};
+
+Utf8Scan ScanUtf8(const char* p, std::size_t size);
+
+// Bytes that start a character, that is, are not 10xxxxxx: the character count of valid UTF-8.
+std::size_t CountUtf8Chars(const char* p, std::size_t size);
+
+// Bytes that start a four-byte sequence: the characters outside the Basic Multilingual Plane,
+// each of which takes two UTF-16 code units.
+std::size_t CountUtf8FourByteLeads(const char* p, std::size_t size);
+
+}  // namespace kalvex::codepage::detail
