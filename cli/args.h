@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "codepage/encoding.h"
+
 namespace kalvex::cli {
 
 // Bad input from the user: the message names the problem (without the program name).
@@ -17,7 +19,14 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class CommandKind { Help, Version, Encrypt, Decrypt, KeyStream };
+// Input that cannot be used as it is (a text that the chosen encoding cannot hold): bad input
+// like a usage error, but about the data, so no pointer to the help goes with it.
+class DataError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class CommandKind { Help, Version, Encrypt, Decrypt, KeyStream, Encodings };
 
 struct KeyPair {
     std::int64_t keyOne = 0;
@@ -32,6 +41,9 @@ struct Command {
     bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
     std::optional<std::string_view> inPath;   // --in FILE ("-": standard input)
     std::optional<std::string_view> outPath;  // --out FILE ("-": standard output)
+    // --encoding NAME: the text's bytes are in this encoding, not UTF-8 (absent: bytes as they
+    // are).
+    std::optional<codepage::Encoding> encoding;
 };
 
 // Throws UsageError. No arguments at all is an error too (the caller shows the usage).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,6 +9,11 @@
 #include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cli/held_output.h"
+#include "cli/stream_sizes.h"
+#include "codepage/conversion_error.h"
+#include "codepage/stream_converter.h"
+#include "codepage/text_conversion.h"
 
 namespace kalvex::cli {
 
@@ -38,9 +44,92 @@ KeyPair KeysFor(const Command& command) {
     return KeyPair{fresh.keyOne, fresh.keyTwo};
 }
 
+DataError NotEncodable(const codepage::ConversionError& error, const codepage::Encoding& encoding) {
+    return DataError(codepage::DescribeError(error, encoding));
+}
+
+// Scrambles bytes that arrive in pieces of any size: whole groups of three as they come (so that
+// no padding appears before the end), the last one or two at the end.
+class StreamEncrypter {
+  public:
+    StreamEncrypter(const KeyPair& keys, Output& out)
+        : m_keyStream(MakeKeyStream(keys.keyOne, keys.keyTwo)),
+          m_encoded(Base64EncodedSize(kEncryptPiece), '\0'),
+          m_out(out) {}
+
+    // `bytes` is taken over: what is scrambled is removed from it.
+    void Feed(std::string& bytes, bool last) {
+        const std::size_t whole = last ? bytes.size() : bytes.size() / 3 * 3;
+        for (std::size_t pos = 0; pos < whole; pos += kEncryptPiece) {
+            const std::size_t n = std::min(kEncryptPiece, whole - pos);
+            const std::span<char> piece(bytes.data() + pos, n);
+            XorWithKeyStreamInPlace(piece, m_keyStream, m_offset);
+            const std::size_t length =
+                Base64EncodeTo(std::string_view(piece.data(), n), m_encoded.data());
+            m_out.Write(std::string_view(m_encoded.data(), length));
+            m_offset += n;
+        }
+        bytes.erase(0, whole);
+    }
+
+  private:
+    std::string m_keyStream;
+    std::string m_encoded;
+    Output& m_out;
+    std::uint64_t m_offset = 0;
+};
+
+// Encrypt with --encoding: the UTF-8 input becomes the code page's bytes first. A character the
+// code page cannot hold may come at the very end, so nothing is final before then: the line is
+// held back (in memory, then in a scratch file) unless the output is a new file, which is only
+// renamed into place when the command succeeds.
+void EncryptConverted(const Command& command, const codepage::Encoding& encoding, Input& in,
+                      Output& out, Files& files) {
+    const KeyPair keys = KeysFor(command);
+    if (command.text) {
+        const codepage::EncodeResult bytes = codepage::Encode(*command.text, encoding);
+        if (bytes.error) {
+            throw NotEncodable(*bytes.error, encoding);
+        }
+        const EncryptResult r = EncryptTextWithKeys(bytes.bytes, keys.keyOne, keys.keyTwo);
+        out.Write(FormatCombinedLine(r.keyOne, r.keyTwo, r.ciphertext) + "\n");
+        return;
+    }
+    HeldOutput held(files, g_streamSizes.heldInMemory);
+    Output& line = out.CanStartOver() ? out : held;
+    codepage::Encoder encoder(encoding);
+    StreamEncrypter encrypter(keys, line);
+    std::string piece(kEncryptPiece, '\0');
+    std::string bytes;
+    std::size_t filled = FillPiece(in, piece);
+    line.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
+    while (filled > 0) {
+        if (!encoder.Feed(std::string_view(piece.data(), filled), bytes)) {
+            throw NotEncodable(*encoder.Error(), encoding);
+        }
+        encrypter.Feed(bytes, false);
+        if (filled < piece.size()) {
+            break;  // the input has ended
+        }
+        filled = FillPiece(in, piece);
+    }
+    if (!encoder.Finish(bytes)) {
+        throw NotEncodable(*encoder.Error(), encoding);
+    }
+    encrypter.Feed(bytes, true);
+    line.Write("\n");
+    if (&line == &held) {
+        held.ReleaseTo(out);
+    }
+}
+
 }  // namespace
 
-void RunEncrypt(const Command& command, Input& in, Output& out) {
+void RunEncrypt(const Command& command, Input& in, Output& out, Files& files) {
+    if (command.encoding) {
+        EncryptConverted(command, *command.encoding, in, out, files);
+        return;
+    }
     const KeyPair keys = KeysFor(command);
     if (command.text) {
         const EncryptResult r = EncryptTextWithKeys(*command.text, keys.keyOne, keys.keyTwo);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "cli/args.h"
+#include "cli/files.h"
 #include "cli/io.h"
 
 namespace kalvex::cli {
 
 // Streams standard input in fixed-size pieces, so memory stays flat whatever the input size.
-void RunEncrypt(const Command& command, Input& in, Output& out);
+// With an encoding, throws DataError for a character it cannot hold; nothing is written then.
+void RunEncrypt(const Command& command, Input& in, Output& out, Files& files);
 
 void RunKeyStream(const Command& command, Output& out);
 

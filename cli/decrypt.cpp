@@ -15,7 +15,8 @@
 //
 // A regular file whose plaintext fits in the memory allowance is read once, like a pipe. So is
 // any input when the output is a new file (--out): the file itself is emptied at each invalid
-// byte, and only renamed into place at the end.
+// byte, and only renamed into place at the end. And so is any input whose plaintext is text in a
+// code page (--encoding): bytes not valid in it, anywhere, stop the command with nothing written.
 #include "cli/decrypt.h"
 
 #include <algorithm>
@@ -26,13 +27,12 @@
 
 #include "cipher/cipher.h"
 #include "cli/backward_scan.h"
+#include "cli/decoding_sink.h"
 #include "cli/held_output.h"
 #include "cli/line_front.h"
 #include "cli/stream_decrypt.h"
 
 namespace kalvex::cli {
-
-DecryptSizes g_decryptSizes;
 
 namespace {
 
@@ -57,7 +57,7 @@ IoError InputChanged() { return IoError("the input file changed while it was bei
 class OnePassSink : public PlaintextSink {
   public:
     OnePassSink(Output& out, Files& files)
-        : m_out(out), m_direct(out.CanStartOver()), m_held(files, g_decryptSizes.heldInMemory) {}
+        : m_out(out), m_direct(out.CanStartOver()), m_held(files, g_streamSizes.heldInMemory) {}
 
     void Append(std::string_view plain) override {
         if (m_direct) {
@@ -87,6 +87,33 @@ class OnePassSink : public PlaintextSink {
     Output& m_out;
     bool m_direct;
     HeldOutput m_held;
+};
+
+// The way out of a single pass: through the conversion from the code page, if there is one.
+class OnePassOutput {
+  public:
+    OnePassOutput(const std::optional<codepage::Encoding>& encoding, Output& out, Files& files)
+        : m_plain(out, files) {
+        if (encoding) {
+            m_decoding.emplace(*encoding, m_plain);
+        }
+    }
+
+    PlaintextSink& Sink() {
+        return m_decoding ? static_cast<PlaintextSink&>(*m_decoding) : m_plain;
+    }
+    // The ciphertext has ended. Throws DataError when the plaintext is not valid in the code
+    // page; nothing is written then.
+    void Finish(bool sawInvalid, Output& err) {
+        if (m_decoding) {
+            m_decoding->Finish();
+        }
+        m_plain.Finish(sawInvalid, err);
+    }
+
+  private:
+    OnePassSink m_plain;
+    std::optional<DecodingSink> m_decoding;
 };
 
 // Plaintext held until the scan of the file has met the decoder, written at once after that.
@@ -125,7 +152,7 @@ class MeetingSink : public PlaintextSink {
 // line at the first white space before that.
 void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint64_t begin,
                        std::uint64_t end, Output& out, Output& err, Files& files) {
-    const DecryptSizes sizes = g_decryptSizes;
+    const StreamSizes sizes = g_streamSizes;
     std::string piece(sizes.piece, '\0');
     HeldOutput held(files, sizes.heldInMemory);
     MeetingSink sink(held, out);
@@ -187,8 +214,9 @@ void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint6
 }
 
 // The ciphertext from `in` (after a combined line's key numbers, when `keys` is absent).
-void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& err, Files& files) {
-    const DecryptSizes sizes = g_decryptSizes;
+void DecryptInput(std::optional<KeyPair> keys, const std::optional<codepage::Encoding>& encoding,
+                  Input& in, Output& out, Output& err, Files& files) {
+    const StreamSizes sizes = g_streamSizes;
     std::string piece(sizes.piece, '\0');
     const bool combined = !keys;
     bool ended = false;
@@ -218,16 +246,18 @@ void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& e
         }
     }
 
-    // A new file as the output takes the plaintext as it comes: it can start over.
+    // A new file as the output takes the plaintext as it comes: it can start over. Text in a
+    // code page may turn out not to be valid in it at the very end, so none of it is final
+    // before then.
     if (const std::optional<std::uint64_t> size = in.RereadableSize();
-        !out.CanStartOver() && size && *size > begin &&
+        !out.CanStartOver() && !encoding && size && *size > begin &&
         PlainBound(*size - begin) > sizes.heldInMemory) {
         DecryptRereadable(*keys, combined, in, begin, *size, out, err, files);
         return;
     }
 
-    OnePassSink sink(out, files);
-    StreamDecrypter decrypter(keys->keyOne, keys->keyTwo, sink, sizes.piece);
+    OnePassOutput output(encoding, out, files);
+    StreamDecrypter decrypter(keys->keyOne, keys->keyTwo, output.Sink(), sizes.piece);
     bool tokenEnded = false;
     const auto feed = [&](std::string_view text) {
         if (combined) {
@@ -247,14 +277,14 @@ void DecryptInput(std::optional<KeyPair> keys, Input& in, Output& out, Output& e
     while (!ended) {
         ended = in.Read(piece.data(), piece.size()) == 0;
     }
-    sink.Finish(decrypter.SawInvalid(), err);
+    output.Finish(decrypter.SawInvalid(), err);
 }
 
 }  // namespace
 
 void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Files& files) {
     if (!command.text) {
-        DecryptInput(command.keys, in, out, err, files);
+        DecryptInput(command.keys, command.encoding, in, out, err, files);
         return;
     }
     KeyPair keys;
@@ -269,10 +299,10 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Fil
         keys = KeyPair{line.keyOne, line.keyTwo};
         ciphertext = line.ciphertext;
     }
-    OnePassSink sink(out, files);
-    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, g_decryptSizes.piece);
+    OnePassOutput output(command.encoding, out, files);
+    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, output.Sink(), g_streamSizes.piece);
     decrypter.Feed(ciphertext);
-    sink.Finish(decrypter.SawInvalid(), err);
+    output.Finish(decrypter.SawInvalid(), err);
 }
 
 }  // namespace kalvex::cli

@@ -8,16 +8,9 @@
 #include "cli/args.h"
 #include "cli/files.h"
 #include "cli/io.h"
+#include "cli/stream_sizes.h"
 
 namespace kalvex::cli {
-
-// The sizes decrypt works in. Tests shrink them, so that a few bytes cross every boundary.
-struct DecryptSizes {
-    std::size_t piece = 256 * 1024;               // ciphertext read and decoded at a time
-    std::size_t heldInMemory = 16 * 1024 * 1024;  // plaintext held in memory, at most
-    bool scanOnThread = true;  // a file's scan beside the decoder, rather than before it
-};
-extern DecryptSizes g_decryptSizes;
 
 // Throws UsageError when a combined line's key numbers cannot be read, and IoError when the input
 // cannot be read or the scratch file cannot be made or written; nothing is written to `out` then.

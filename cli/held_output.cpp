@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "cli/held_output.h"
 
+#include "cli/stream_sizes.h"
+
 #include <sys/mman.h>
 
 #include <cstring>
 #include <new>
 
 namespace kalvex::cli {
+
+StreamSizes g_streamSizes;
 
 namespace {
 

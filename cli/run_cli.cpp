@@ -37,13 +37,16 @@ void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files
             out.Write(VersionText());
             break;
         case CommandKind::Encrypt:
-            RunEncrypt(command, in, out);
+            RunEncrypt(command, in, out, files);
             break;
         case CommandKind::Decrypt:
             RunDecrypt(command, in, out, err, files);
             break;
         case CommandKind::KeyStream:
             RunKeyStream(command, out);
+            break;
+        case CommandKind::Encodings:
+            out.Write(EncodingsText());
             break;
     }
 }
@@ -102,6 +105,9 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
     } catch (const UsageError& e) {
         ReportError(err, e.what());
         WriteQuietly(err, "Try 'kalvex-cli --help'.\n");
+        return 2;
+    } catch (const DataError& e) {
+        ReportError(err, e.what());
         return 2;
     } catch (const IoError& e) {
         // The reader went away (e.g. "| head"): not worth a message.

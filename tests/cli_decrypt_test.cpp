@@ -36,11 +36,11 @@ constexpr std::int64_t kKeyTwo = -987654321;  // the longest key stream: a lost 
 // Sets the decrypt sizes for one scope.
 class SizesFor {
   public:
-    explicit SizesFor(DecryptSizes sizes) : m_saved(g_decryptSizes) { g_decryptSizes = sizes; }
-    ~SizesFor() { g_decryptSizes = m_saved; }
+    explicit SizesFor(StreamSizes sizes) : m_saved(g_streamSizes) { g_streamSizes = sizes; }
+    ~SizesFor() { g_streamSizes = m_saved; }
 
   private:
-    DecryptSizes m_saved;
+    StreamSizes m_saved;
 };
 
 struct Result {
@@ -115,10 +115,10 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
     }
     // Without room to hold anything, a file's scan runs down to the start before the decoder
     // begins; with some room, the two meet somewhere in between.
-    const std::vector<DecryptSizes> allSizes = {{1, 0, true},     {4, 3, true},     {7, 10, false},
-                                                {7, 100, true},   {64, 500, false}, {64, 500, true},
-                                                {256, 4096, true}};
-    for (const DecryptSizes& sizes : allSizes) {
+    const std::vector<StreamSizes> allSizes = {{1, 0, true},     {4, 3, true},     {7, 10, false},
+                                               {7, 100, true},   {64, 500, false}, {64, 500, true},
+                                               {256, 4096, true}};
+    for (const StreamSizes& sizes : allSizes) {
         const SizesFor scope(sizes);
         const std::size_t p = sizes.piece;
         struct Case {
