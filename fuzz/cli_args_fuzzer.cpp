@@ -2,15 +2,17 @@
 // kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
 // input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
-// input writes nothing to standard output, a failed run leaves no --out file, a combined line
-// that encrypt prints decrypts back to the text it was given, and decrypting standard input
-// piece by piece matches the core, from a stream and from a stand-in for a regular file (read
-// twice), in pieces and with a memory allowance that the input's last byte shrinks to a few
-// bytes, so that plaintext goes to the scratch file and back. Files named by --in and --out and
-// the scratch file are stand-ins in memory: the real disk is never touched, whatever the
-// arguments. With the last byte's top bit set the scratch file fails its writes, as on a full
-// disk: decrypt to standard output then ends with status 1 and writes nothing, while a new --out
-// file, which takes the plaintext itself, needs no scratch file.
+// input writes nothing to standard output, a failed run leaves no --out file, and a combined line
+// that encrypt prints decrypts back to the text it was given (in its --encoding, if any).
+// Decrypting standard input matches the core, from a stream and from a stand-in for a regular
+// file (read twice), to standard output and to a new --out file, and through the GBK code page
+// matches the whole-text conversion (encrypting too), with errors as status 2 and nothing
+// written. The input's last byte shrinks the pieces and the memory allowance to a few bytes, so
+// that plaintext goes to the scratch file and back. Files named by --in and --out and the scratch
+// file are stand-ins in memory: the real disk is never touched, whatever the arguments. With the
+// last byte's top bit set the scratch file fails its writes, as on a full disk: output held back
+// for standard output then ends with status 1 and nothing written, while a new --out file,
+// which takes the plaintext itself, needs no scratch file.
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
+#include "codepage/encoding.h"
+#include "codepage/text_conversion.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -193,12 +197,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Through a code page: what the core and the whole-text conversion give, or status 2 and
+    // nothing written (or 1, for a full scratch file).
+    const kalvex::codepage::Encoding gbk = *kalvex::codepage::FindEncoding("gbk");
+    const kalvex::codepage::DecodeResult text =
+        kalvex::codepage::Decode(kalvex::DecryptText(-7, 123456789, stdinBytes), gbk);
+    const Run decoded = RunWith({"decrypt", "--keys", "-7", "123456789", "--encoding", "gbk"},
+                                stdinBytes, maxRead, Kind::kStream, scratchFull);
+    FUZZ_CHECK(decoded.status == 0
+                   ? !text.error && decoded.out == text.text
+                   : decoded.out.empty() &&
+                         (decoded.status == 2 ? text.error.has_value() : decoded.fileFailed));
+    const kalvex::codepage::EncodeResult bytes = kalvex::codepage::Encode(stdinBytes, gbk);
+    const Run encoded = RunWith({"encrypt", "--keys", "5", "7", "--encoding", "gbk"}, stdinBytes,
+                                maxRead, Kind::kStream, scratchFull);
+    FUZZ_CHECK(encoded.status == 0
+                   ? !bytes.error &&
+                         encoded.out ==
+                             kalvex::FormatCombinedLine(
+                                 5, 7, kalvex::EncryptTextWithKeys(bytes.bytes, 5, 7).ciphertext) +
+                                 "\n"
+                   : encoded.out.empty() &&
+                         (encoded.status == 2 ? bytes.error.has_value() : encoded.fileFailed));
+
     const bool printedHelp = run.out.starts_with("Usage: ");
     if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
         // The line went to standard output, or to the --out file and nothing to standard output.
         FUZZ_CHECK(run.committed.empty() || run.out.empty());
         const std::string line = run.committed.empty() ? run.out : run.committed.front();
-        const std::vector<std::string_view> decrypt{"decrypt"};
+        // Read back in the code page it was written in, if one was given.
+        std::vector<std::string_view> decrypt{"decrypt"};
+        for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+            if (args[i].starts_with("--encoding=")) {
+                decrypt.push_back(args[i]);
+            } else if (args[i] == "--encoding" && i + 1 < args.size()) {
+                decrypt.insert(decrypt.end(), {args[i], args[i + 1]});
+            }
+        }
         const Run back = RunWith(decrypt, line, static_cast<std::size_t>(-1));
         FUZZ_CHECK(back.status == 0);
         // The text came from standard input, an --in file or one of the arguments (options may
