@@ -99,6 +99,26 @@ cat "$work/line.b64" >>"$work/combined.txt"
 (cd "$work" && compare "decrypt combined line, 64 MiB" combined.txt "" -- "$cli" decrypt -- \
     base64 -d line.b64)
 
+# Chinese text (lines of 20 to 80 ideographs, one in ten a full-width punctuation mark, some ASCII
+# words), 1 MiB of it repeated to 64 MiB; all of it is in GBK. Scrambled under GBK in one process
+# against converting with iconv and scrambling in a second one. The line must be the same.
+perl -CO -e 'srand(7); my @p = map { chr } (0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF01);
+    my $n = 0;
+    while ($n < 1 << 20) {
+        my $l = join "", map { rand() < 0.1 ? $p[rand @p] : chr(0x4E00 + int(rand(0x51A6))) }
+            1 .. 20 + int(rand(61));
+        $l .= rand() < 0.2 ? " Kalvex 2024 \n" : "\n";
+        print $l; utf8::encode($l); $n += length($l);
+    }' >"$work/zh1"
+for _ in $(seq 64); do cat "$work/zh1"; done >"$work/zh.txt"
+rm "$work/zh1"
+iconv_pipe="iconv -f UTF-8 -t CP936 | '$cli' encrypt --keys $k1 $k2"
+cmp -s <("$cli" encrypt --keys $k1 $k2 --encoding gbk <"$work/zh.txt") \
+    <(sh -c "$iconv_pipe" <"$work/zh.txt") || echo "bench-cli: GBK lines differ" >&2
+compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" "$work/zh.txt" 1 -- \
+    "$cli" encrypt --keys $k1 $k2 --encoding gbk -- sh -c "$iconv_pipe"
+rm "$work/zh.txt"
+
 # The portable path alone (no vector kernels, baseline instruction set) must keep up too.
 scalar=(env KALVEX_SIMD_MAX=scalar "$cli")
 compare "encrypt --keys, scalar path, 64 MiB" "$work/plain" 1 -- \
