@@ -112,11 +112,13 @@ perl -CO -e 'srand(7); my @p = map { chr } (0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF
     }' >"$work/zh1"
 for _ in $(seq 64); do cat "$work/zh1"; done >"$work/zh.txt"
 rm "$work/zh1"
-iconv_pipe="iconv -f UTF-8 -t CP936 | '$cli' encrypt --keys $k1 $k2"
-cmp -s <("$cli" encrypt --keys $k1 $k2 --encoding gbk <"$work/zh.txt") \
-    <(sh -c "$iconv_pipe" <"$work/zh.txt") || echo "bench-cli: GBK lines differ" >&2
-compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" "$work/zh.txt" 1 -- \
-    "$cli" encrypt --keys $k1 $k2 --encoding gbk -- sh -c "$iconv_pipe"
+# (In $work, with kalvex-cli linked there, so that the row shows the pipe short.)
+ln -s "$cli" "$work/kalvex-cli"
+iconv_pipe="iconv -f UTF-8 -t CP936 | ./kalvex-cli encrypt --keys $k1 $k2"
+(cd "$work" && cmp -s <(./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk <zh.txt) \
+    <(sh -c "$iconv_pipe" <zh.txt)) || echo "bench-cli: GBK lines differ" >&2
+(cd "$work" && compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" zh.txt 1 -- \
+    ./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk -- sh -c "$iconv_pipe")
 rm "$work/zh.txt"
 
 # The portable path alone (no vector kernels, baseline instruction set) must keep up too.
