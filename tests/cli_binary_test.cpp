@@ -99,19 +99,19 @@ TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
         // The pipe stays open after the text, so decrypt waits with its file open; the listing
         // is taken once /proc shows that file among its descriptors.
         const std::string watched = std::string("\"$(realpath ") + c.watched + ")/";
-        ASSERT_EQ(
-            Shell("rm -f back pipe && mkfifo pipe && "
-                  "{ TMPDIR=tmp \"$CLI\" decrypt " +
-                  std::string(c.output) +
-                  " < pipe & pid=$!; } && exec 3> pipe && cat line >&3 && "
-                  "for i in $(seq 500); do ls -l /proc/$pid/fd | grep -q " +
-                  watched +
-                  ".*(deleted)\" && break; sleep 0.02; done && "
-                  "ls -l /proc/$pid/fd | grep -c " +
-                  watched +
-                  ".*(deleted)\" > open && find . -mindepth 1 ! -name listing | sort > listing && exec 3>&- && "
-                  "wait $pid && cmp -s back plain"),
-            0);
+        ASSERT_EQ(Shell("rm -f back pipe && mkfifo pipe && "
+                        "{ TMPDIR=tmp \"$CLI\" decrypt " +
+                        std::string(c.output) +
+                        " < pipe & pid=$!; } && exec 3> pipe && cat line >&3 && "
+                        "for i in $(seq 500); do ls -l /proc/$pid/fd | grep -q " +
+                        watched +
+                        ".*(deleted)\" && break; sleep 0.02; done && "
+                        "ls -l /proc/$pid/fd | grep -c " +
+                        watched +
+                        ".*(deleted)\" > open && find . -mindepth 1 ! -name listing | sort > "
+                        "listing && exec 3>&- && "
+                        "wait $pid && cmp -s back plain"),
+                  0);
         EXPECT_EQ(ReadFile(dir_ / "open"), "1\n");
         // Only what the script made itself: no name for decrypt's file, in either place.
         EXPECT_EQ(ReadFile(dir_ / "listing"),
