@@ -68,6 +68,7 @@ compare() {
     awk -v label="$label" -v a="$(median "${ours_wall[@]}")" -v b="$(median "${theirs_wall[@]}")" \
         -v ca="$(median "${ours_cpu[@]}")" -v cb="$(median "${theirs_cpu[@]}")" \
         -v target="$target" -v ref="$*" 'BEGIN {
+        gsub(/\|/, "\\|", ref)  # a pipe in the reference command would end the table cell
         ratio = b / a
         met = target == "" ? "-" : (ratio >= target ? "yes" : "NO")
         printf "| cli | %s | %.1f ms | `%s` %.1f ms | %.2fx | %s | %s |\n", label, a / 1000, ref,
