@@ -23,6 +23,9 @@ enum class StepStatus {
 struct Step {
     std::size_t consumed;
     StepStatus status;
+    // Characters converted: of the input when encoding, of the output when decoding (they differ
+    // where a decoder joins a letter and its accent).
+    std::size_t chars;
 };
 
 struct InvalidSpan {
@@ -37,8 +40,8 @@ class Backend {
     // character it cannot take.
     virtual Step Convert(std::string_view input, std::string& out) = 0;
     // Appends what the converter still holds back (a base letter that a following accent
-    // could still combine with).
-    virtual void Flush(std::string& out) = 0;
+    // could still combine with); returns the characters appended.
+    virtual std::size_t Flush(std::string& out) = 0;
     // Decoding: where the invalid sequence is, given that Convert stopped at `stoppedAt` of
     // `input` with kInvalid. `start` + `length` <= input.size(), length >= 1.
     virtual InvalidSpan LocateInvalid(std::string_view input, std::size_t stoppedAt) = 0;
@@ -46,5 +49,8 @@ class Backend {
 
 // Null when the system has no converter for the encoding.
 std::unique_ptr<Backend> MakeBackend(const Encoding& encoding, Direction direction);
+
+// On glibc's iconv, under its name for the code page; null when glibc has no such converter.
+std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction direction);
 
 }  // namespace kalvex::codepage::detail

@@ -24,13 +24,8 @@ Stream::Stream(const Encoding& encoding, Direction direction)
 }
 
 Step Stream::Run(std::string_view input, std::string& out) {
-    const std::size_t before = out.size();
     const Step step = m_backend->Convert(input, out);
-    // Encoding counts the characters read; decoding those written, which may differ where the
-    // converter joins a letter and its accent.
-    m_chars += m_direction == Direction::kEncode
-                   ? CountUtf8Chars(input.data(), step.consumed)
-                   : CountUtf8Chars(out.data() + before, out.size() - before);
+    m_chars += step.chars;
     m_offset += step.consumed;
     if (step.status == StepStatus::kInvalid) ReportAt(input, step.consumed, out, false);
     return step;
@@ -44,9 +39,7 @@ void Stream::ReportAt(std::string_view input, std::size_t at, std::string& out, 
         error.kind = ErrorKind::kInvalidBytes;
         error.incomplete = incomplete;
         // A letter held back for a following accent comes before the error.
-        const std::size_t before = out.size();
-        m_backend->Flush(out);
-        m_chars += CountUtf8Chars(out.data() + before, out.size() - before);
+        m_chars += m_backend->Flush(out);
         if (incomplete) {
             error.bytes = rest;
         } else {
@@ -130,11 +123,7 @@ bool Stream::Finish(std::string& out) {
         ReportAt(rest, 0, out, true);
         return false;
     }
-    const std::size_t before = out.size();
-    m_backend->Flush(out);
-    if (m_direction == Direction::kDecode) {
-        m_chars += CountUtf8Chars(out.data() + before, out.size() - before);
-    }
+    m_chars += m_backend->Flush(out);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// UTF-8 scanning for the converters: checking, counting characters, reading one sequence.
+// UTF-8 for the converters: checking, counting characters, reading one sequence, and the
+// conversion to and from code points on either side of iconv.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,23 @@ struct Utf8Scan {
 };
 
 Utf8Scan ScanUtf8(const char* p, std::size_t size);
+
+struct Utf8Decoded {
+    std::size_t consumed;  // bytes read
+    std::size_t chars;     // code points written
+    Utf8Status status;     // what stopped it: kValid for the end of the input or of the room
+};
+
+// Decodes the whole valid characters at the start of p[0, size) into `out`, which has room for
+// `capacity` code points.
+Utf8Decoded DecodeUtf8(const char* p, std::size_t size, char32_t* out, std::size_t capacity);
+
+// Writes `count` code points as UTF-8 into `out`, which has room for 4 bytes each; returns the
+// bytes written.
+std::size_t EncodeUtf8(const char32_t* p, std::size_t count, char* out);
+
+// Where character `index` starts in valid UTF-8.
+std::size_t Utf8OffsetOfChar(const char* p, std::size_t size, std::size_t index);
 
 // Bytes that start a character, that is, are not 10xxxxxx: the character count of valid UTF-8.
 std::size_t CountUtf8Chars(const char* p, std::size_t size);

@@ -272,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         // glibc's 949 decoder stops after this pair rather than at it.
         StreamCase{"EUC-KR", kDecode, "\xC7\xD1\xA2\xE8\xA2\xE6", "한",
                    At(ErrorKind::kInvalidBytes, 2, 1, "\xA2\xE8")},
+        StreamCase{"EUC-KR", kDecode, "\xA2\xE8\x80", "",
+                   At(ErrorKind::kInvalidBytes, 0, 0, "\xA2\xE8")},
         StreamCase{"1252", kDecode, "ab\x81", "ab", At(ErrorKind::kInvalidBytes, 2, 2, "\x81")},
         // The letter held back for an accent still counts before the bad byte.
         StreamCase{"1258", kDecode, "a\x81", "a", At(ErrorKind::kInvalidBytes, 1, 1, "\x81")},
@@ -302,7 +304,9 @@ TEST(Streams, LongInputsConvertAcrossTheInternalBlocks) {
     const EncodeResult encoded = Encode(text, Named("GBK"));
     EXPECT_EQ(encoded.bytes, gbk + "\x80");
     EXPECT_EQ(encoded.error, At(ErrorKind::kUnmappable, text.size() - 4, 300001, "😀", U'😀'));
-    EXPECT_EQ(Decode(gbk, Named("GBK")).text, text.substr(0, text.size() - 7));
+    const DecodeResult decoded = Decode(gbk + "\xFF", Named("GBK"));
+    EXPECT_EQ(decoded.text, text.substr(0, text.size() - 7));
+    EXPECT_EQ(decoded.error, At(ErrorKind::kInvalidBytes, gbk.size(), 300000, "\xFF"));
 }
 
 TEST(Lossy, WritesAQuestionMarkForEachCharacterLostAndSaysWhere) {
