@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cipher/base64_fast.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
 #include "base64_simd.h"
 #include "cipher/base64.h"
+#include "cipher/cipher.h"
 
 namespace kalvex {
 namespace {
@@ -15,25 +17,28 @@ struct Kernels {
     std::size_t (*encodeBlocks)(const unsigned char*, std::size_t, char*);
     std::size_t (*decodeBlocks)(const unsigned char*, std::size_t, unsigned char*);
     std::size_t (*skipValid)(const unsigned char*, std::size_t);
+    std::size_t (*skipNonSpace)(const unsigned char*, std::size_t);
 };
 
 std::size_t NoEncodeBlocks(const unsigned char*, std::size_t, char*) { return 0; }
 std::size_t NoDecodeBlocks(const unsigned char*, std::size_t, unsigned char*) { return 0; }
-std::size_t NoSkipValid(const unsigned char*, std::size_t) { return 0; }
+std::size_t NoSkip(const unsigned char*, std::size_t) { return 0; }
 
 Kernels KernelsFor(SimdLevel level) {
     switch (level) {
         case SimdLevel::kAvx512Vbmi:
             return {detail::EncodeBlocksAvx512Vbmi, detail::DecodeBlocksAvx512Vbmi,
-                    detail::SkipValidAvx2};
+                    detail::SkipValidAvx2, detail::SkipNonSpaceAvx2};
         case SimdLevel::kAvx2:
-            return {detail::EncodeBlocksAvx2, detail::DecodeBlocksAvx2, detail::SkipValidAvx2};
+            return {detail::EncodeBlocksAvx2, detail::DecodeBlocksAvx2, detail::SkipValidAvx2,
+                    detail::SkipNonSpaceAvx2};
         case SimdLevel::kSsse3:
-            return {detail::EncodeBlocksSsse3, detail::DecodeBlocksSsse3, detail::SkipValidSsse3};
+            return {detail::EncodeBlocksSsse3, detail::DecodeBlocksSsse3, detail::SkipValidSsse3,
+                    detail::SkipNonSpaceSsse3};
         case SimdLevel::kScalar:
             break;
     }
-    return {NoEncodeBlocks, NoDecodeBlocks, NoSkipValid};
+    return {NoEncodeBlocks, NoDecodeBlocks, NoSkip, NoSkip};
 }
 
 // Two output characters for every 12-bit value: half as many lookups as one per 6 bits.
@@ -245,6 +250,40 @@ bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text) {
         }
     }
     return false;
+}
+
+std::size_t FirstScanSpaceAt(SimdLevel level, std::string_view text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto skipNonSpace = KernelsFor(level).skipNonSpace;
+    constexpr std::size_t kBlock = 32;  // the widest block a kernel passes over
+    for (std::size_t i = 0; i < n;) {
+        i += skipNonSpace(in + i, n - i);
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            if (IsScanSpace(text[i])) {
+                return i;
+            }
+        }
+    }
+    return n;
+}
+
+std::size_t LastInvalidBase64ByteAt(SimdLevel level, std::string_view text) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto skipValid = KernelsFor(level).skipValid;
+    constexpr std::size_t kBlock = 32;  // the widest block a kernel passes over
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < n;) {
+        i += skipValid(in + i, n - i);
+        // The block the kernel stopped at, byte by byte.
+        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+            if (kBase64DecodeTable[in[i]] == B64_INVALID) {
+                last = i;
+            }
+        }
+    }
+    return last;
 }
 
 }  // namespace kalvex

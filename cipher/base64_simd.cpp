@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "cipher/base64.h"
+#include "cipher/cipher.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -70,6 +71,9 @@ constexpr NibbleLuts kAlphabetLuts =
 // Everything the decoder does not treat as invalid.
 constexpr NibbleLuts kNotInvalidLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_INVALID; });
+// Everything but white space, which ends a combined line's token.
+constexpr NibbleLuts kNotSpaceLuts =
+    BuildNibbleLuts([](int c) { return !IsScanSpace(static_cast<char>(c)); });
 
 // Decoding: value = c + kDecodeOffset[(c >> 4) - (c == '/')]. Within a high nibble every
 // alphabet character has the same offset except '/', which the index moves to a free slot.
@@ -217,10 +221,11 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
     return i;
 }
 
-__attribute__((target("ssse3"))) std::size_t SkipValidSsse3(const unsigned char* in,
-                                                            std::size_t n) {
-    const __m128i lutLo = Load16(kNotInvalidLuts.lo);
-    const __m128i lutHi = Load16(kNotInvalidLuts.hi);
+__attribute__((target("ssse3"))) std::size_t SkipAcceptedSsse3(const unsigned char* in,
+                                                               std::size_t n,
+                                                               const NibbleLuts& luts) {
+    const __m128i lutLo = Load16(luts.lo);
+    const __m128i lutHi = Load16(luts.hi);
     std::size_t i = 0;
     for (; n - i >= 16; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -230,6 +235,16 @@ __attribute__((target("ssse3"))) std::size_t SkipValidSsse3(const unsigned char*
         }
     }
     return i;
+}
+
+__attribute__((target("ssse3"))) std::size_t SkipValidSsse3(const unsigned char* in,
+                                                            std::size_t n) {
+    return SkipAcceptedSsse3(in, n, kNotInvalidLuts);
+}
+
+__attribute__((target("ssse3"))) std::size_t SkipNonSpaceSsse3(const unsigned char* in,
+                                                               std::size_t n) {
+    return SkipAcceptedSsse3(in, n, kNotSpaceLuts);
 }
 
 __attribute__((target("avx2"))) std::size_t EncodeBlocksAvx2(const unsigned char* in, std::size_t n,
@@ -274,9 +289,10 @@ __attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const unsigned char
     return i;
 }
 
-__attribute__((target("avx2"))) std::size_t SkipValidAvx2(const unsigned char* in, std::size_t n) {
-    const __m256i lutLo = Broadcast(kNotInvalidLuts.lo);
-    const __m256i lutHi = Broadcast(kNotInvalidLuts.hi);
+__attribute__((target("avx2"))) std::size_t SkipAcceptedAvx2(const unsigned char* in, std::size_t n,
+                                                             const NibbleLuts& luts) {
+    const __m256i lutLo = Broadcast(luts.lo);
+    const __m256i lutHi = Broadcast(luts.hi);
     std::size_t i = 0;
     for (; n - i >= 32; i += 32) {
         __m256i hiNibbles;
@@ -286,6 +302,15 @@ __attribute__((target("avx2"))) std::size_t SkipValidAvx2(const unsigned char* i
         }
     }
     return i;
+}
+
+__attribute__((target("avx2"))) std::size_t SkipValidAvx2(const unsigned char* in, std::size_t n) {
+    return SkipAcceptedAvx2(in, n, kNotInvalidLuts);
+}
+
+__attribute__((target("avx2"))) std::size_t SkipNonSpaceAvx2(const unsigned char* in,
+                                                             std::size_t n) {
+    return SkipAcceptedAvx2(in, n, kNotSpaceLuts);
 }
 
 #undef KALVEX_ENCODE_SHUFFLE
@@ -407,6 +432,8 @@ std::size_t DecodeBlocksAvx2(const unsigned char*, std::size_t, unsigned char*) 
 std::size_t DecodeBlocksSsse3(const unsigned char*, std::size_t, unsigned char*) { return 0; }
 std::size_t SkipValidAvx2(const unsigned char*, std::size_t) { return 0; }
 std::size_t SkipValidSsse3(const unsigned char*, std::size_t) { return 0; }
+std::size_t SkipNonSpaceAvx2(const unsigned char*, std::size_t) { return 0; }
+std::size_t SkipNonSpaceSsse3(const unsigned char*, std::size_t) { return 0; }
 
 #endif
 

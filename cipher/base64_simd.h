@@ -23,4 +23,8 @@ std::size_t DecodeBlocksSsse3(const unsigned char* in, std::size_t n, unsigned c
 std::size_t SkipValidAvx2(const unsigned char* in, std::size_t n);
 std::size_t SkipValidSsse3(const unsigned char* in, std::size_t n);
 
+// Skip blocks of 32 (16) bytes none of which is white space (IsScanSpace).
+std::size_t SkipNonSpaceAvx2(const unsigned char* in, std::size_t n);
+std::size_t SkipNonSpaceSsse3(const unsigned char* in, std::size_t n);
+
 }  // namespace kalvex::detail

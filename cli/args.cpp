@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "args.h"
+#include "cli/args.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@ namespace kalvex::cli {
 namespace {
 
 bool IsCommandName(std::string_view name) {
-    return name == "encrypt" || name == "decrypt" || name == "keystream";
+    return name == "encrypt" || name == "decrypt" || name == "keystream" || name == "encodings";
 }
 
 // No option starts with a digit, so "-5" is a negative key number and "-5 7 QUJD" a combined
@@ -27,14 +27,20 @@ Command HelpFor(std::string_view topic) {
 }
 
 // "--name VALUE" or "--name=VALUE" at rest[i]; advances i past the value. The value is taken
-// whatever it looks like, so a file name may start with "-".
-std::optional<std::string_view> FileOption(std::string_view name,
-                                           std::span<const std::string_view> rest, std::size_t& i) {
+// whatever it looks like, so a file name may start with "-". `what` names the value in the
+// message for a missing one.
+std::optional<std::string_view> ValueOption(std::string_view name, std::string_view what,
+                                            std::span<const std::string_view> rest,
+                                            std::size_t& i) {
     const std::string_view arg = rest[i];
     std::string_view value;
+    const auto missing = [&] {
+        return UsageError("missing argument: '" + std::string(name) + "' needs " +
+                          std::string(what));
+    };
     if (arg == name) {
         if (i + 1 >= rest.size()) {
-            throw UsageError("missing argument: '" + std::string(name) + "' needs a file name");
+            throw missing();
         }
         value = rest[++i];
     } else if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
@@ -43,9 +49,18 @@ std::optional<std::string_view> FileOption(std::string_view name,
         return std::nullopt;
     }
     if (value.empty()) {
-        throw UsageError("missing argument: '" + std::string(name) + "' needs a file name");
+        throw missing();
     }
     return value;
+}
+
+codepage::Encoding EncodingNamed(std::string_view name) {
+    const std::optional<codepage::Encoding> encoding = codepage::FindEncoding(name);
+    if (!encoding) {
+        throw UsageError("unknown encoding '" + ShowArg(name) +
+                         "' ('kalvex-cli encodings' lists the names)");
+    }
+    return *encoding;
 }
 
 void SetOnce(std::optional<std::string_view>& slot, std::string_view name, std::string_view value) {
@@ -83,10 +98,15 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
             // The next two arguments are the numbers, whatever they look like.
             c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
             i += 2;
-        } else if (const auto in = FileOption("--in", rest, i)) {
+        } else if (const auto in = ValueOption("--in", "a file name", rest, i)) {
             SetOnce(c.inPath, "--in", *in);
-        } else if (const auto out = FileOption("--out", rest, i)) {
+        } else if (const auto out = ValueOption("--out", "a file name", rest, i)) {
             SetOnce(c.outPath, "--out", *out);
+        } else if (const auto name = ValueOption("--encoding", "an encoding name", rest, i)) {
+            if (c.encoding) {
+                throw UsageError("option '--encoding' given more than once");
+            }
+            c.encoding = EncodingNamed(*name);
         } else {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }
@@ -103,6 +123,22 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
         c.text = positional.front();
         c.textAfterDashes = textAfterDashes;
     }
+    return c;
+}
+
+Command ParseEncodings(std::span<const std::string_view> rest) {
+    for (const std::string_view arg : rest) {
+        if (arg == "--help") {
+            return HelpFor("encodings");
+        }
+    }
+    if (!rest.empty()) {
+        throw LooksLikeOption(rest.front())
+            ? UsageError("unknown option '" + ShowArg(rest.front()) + "'")
+            : UsageError("too many arguments");
+    }
+    Command c;
+    c.kind = CommandKind::Encodings;
     return c;
 }
 
@@ -199,6 +235,9 @@ Command ParseArgs(std::span<const std::string_view> args) {
     }
     if (first == "keystream") {
         return ParseKeyStream(rest);
+    }
+    if (first == "encodings") {
+        return ParseEncodings(rest);
     }
     if (LooksLikeOption(first)) {
         throw UsageError("unknown option '" + ShowArg(first) + "'");

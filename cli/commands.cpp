@@ -9,7 +9,11 @@
 #include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
-#include "cli/stream_decrypt.h"
+#include "cli/stream_sizes.h"
+#include "codepage/conversion_error.h"
+#include "codepage/stream_converter.h"
+#include "codepage/text_conversion.h"
+#include "held_output.h"
 
 namespace kalvex::cli {
 
@@ -17,7 +21,6 @@ namespace {
 
 // A multiple of 3, so that no piece but the last one produces Base64 padding.
 constexpr std::size_t kEncryptPiece = 3 * 64 * 1024;
-constexpr std::size_t kDecryptPiece = 256 * 1024;
 
 // Fills `piece` unless the input ends first; a short read does not end the piece.
 std::size_t FillPiece(Input& in, std::string& piece) {
@@ -32,108 +35,6 @@ std::size_t FillPiece(Input& in, std::string& piece) {
     return filled;
 }
 
-void WarnInvalidBytes(Output& err) {
-    // Only a warning: losing it must not stop the plaintext from being written.
-    try {
-        err.Write(
-            "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
-            "decoded before the last of them is dropped\n");
-    } catch (const IoError&) {
-    }
-}
-
-// The plaintext, after the warning if the ciphertext held bytes outside Base64.
-void WriteDecrypted(const StreamDecrypter& decrypter, Output& out, Output& err) {
-    if (decrypter.sawInvalid()) {
-        WarnInvalidBytes(err);
-    }
-    out.Write(decrypter.plaintext());
-}
-
-UsageError UnreadableKeys() {
-    return UsageError("cannot read the key numbers of the combined line");
-}
-
-// Where the ciphertext token ends in `text`: at its first white-space byte, or at its end. Every
-// white-space byte is at or below ' ', so a 64-byte block whose lowest byte is above it is passed
-// over whole (a minimum the compiler takes in vector registers).
-std::size_t TokenEnd(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    constexpr std::size_t kBlock = 64;
-    std::size_t i = 0;
-    while (i < n) {
-        if (n - i >= kBlock) {
-            unsigned char lowest = 0xFF;
-            for (std::size_t k = 0; k < kBlock; ++k) {
-                lowest = std::min(lowest, p[i + k]);
-            }
-            if (lowest > ' ') {
-                i += kBlock;
-                continue;
-            }
-        }
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            if (IsScanSpace(text[i])) {
-                return i;
-            }
-        }
-    }
-    return n;
-}
-
-// Past this much text without the start of the token, the front of the line is no longer parsed
-// again after every read (which would take quadratic time); it is parsed once at the end instead.
-constexpr std::size_t kLineFrontLimit = 4 * 1024 * 1024;
-
-// A combined line from standard input: the key numbers are read from its front, then the token is
-// decrypted as it arrives, so neither the line nor the token is ever held whole. Whatever follows
-// the token is read and ignored.
-void DecryptCombinedLineStream(Input& in, Output& out, Output& err) {
-    std::string front;
-    std::string piece(kDecryptPiece, '\0');
-    bool ended = false;
-    CombinedLineView line;
-    // Once the token has begun, the key numbers before it are settled: each ended at a byte that
-    // is not a digit.
-    while (line.fieldsRead < 3 && !ended) {
-        const std::size_t got = in.Read(piece.data(), piece.size());
-        ended = got == 0;
-        front.append(piece.data(), got);
-        if (ended || front.size() <= kLineFrontLimit) {
-            line = ParseCombinedLineView(front);
-        }
-    }
-    if (line.fieldsRead < 2) {
-        throw UnreadableKeys();
-    }
-
-    StreamDecrypter decrypter(line.keyOne, line.keyTwo);
-    bool tokenEnded = true;
-    if (line.fieldsRead == 3) {
-        const std::size_t tokenStart =
-            static_cast<std::size_t>(line.ciphertext.data() - front.data());
-        const std::string_view rest = std::string_view(front).substr(tokenStart);
-        const std::size_t end = TokenEnd(rest);
-        decrypter.Feed(rest.substr(0, end));
-        tokenEnded = end < rest.size() || ended;
-    }
-    std::string().swap(front);
-    while (!tokenEnded) {
-        const std::size_t got = in.Read(piece.data(), piece.size());
-        const std::string_view text(piece.data(), got);
-        const std::size_t end = TokenEnd(text);
-        decrypter.Feed(text.substr(0, end));
-        ended = got == 0;
-        tokenEnded = end < text.size() || ended;
-    }
-    // Read to the end, as when the whole line was taken in at once.
-    while (!ended) {
-        ended = in.Read(piece.data(), piece.size()) == 0;
-    }
-    WriteDecrypted(decrypter, out, err);
-}
-
 KeyPair KeysFor(const Command& command) {
     if (command.keys) {
         return *command.keys;
@@ -143,9 +44,92 @@ KeyPair KeysFor(const Command& command) {
     return KeyPair{fresh.keyOne, fresh.keyTwo};
 }
 
+DataError NotEncodable(const codepage::ConversionError& error, const codepage::Encoding& encoding) {
+    return DataError(codepage::DescribeError(error, encoding));
+}
+
+// Scrambles bytes that arrive in pieces of any size: whole groups of three as they come (so that
+// no padding appears before the end), the last one or two at the end.
+class StreamEncrypter {
+  public:
+    StreamEncrypter(const KeyPair& keys, Output& out)
+        : m_keyStream(MakeKeyStream(keys.keyOne, keys.keyTwo)),
+          m_encoded(Base64EncodedSize(kEncryptPiece), '\0'),
+          m_out(out) {}
+
+    // `bytes` is taken over: what is scrambled is removed from it.
+    void Feed(std::string& bytes, bool last) {
+        const std::size_t whole = last ? bytes.size() : bytes.size() / 3 * 3;
+        for (std::size_t pos = 0; pos < whole; pos += kEncryptPiece) {
+            const std::size_t n = std::min(kEncryptPiece, whole - pos);
+            const std::span<char> piece(bytes.data() + pos, n);
+            XorWithKeyStreamInPlace(piece, m_keyStream, m_offset);
+            const std::size_t length =
+                Base64EncodeTo(std::string_view(piece.data(), n), m_encoded.data());
+            m_out.Write(std::string_view(m_encoded.data(), length));
+            m_offset += n;
+        }
+        bytes.erase(0, whole);
+    }
+
+  private:
+    std::string m_keyStream;
+    std::string m_encoded;
+    Output& m_out;
+    std::uint64_t m_offset = 0;
+};
+
+// Encrypt with --encoding: the UTF-8 input becomes the code page's bytes first. A character the
+// code page cannot hold may come at the very end, so nothing is final before then: the line is
+// held back (in memory, then in a scratch file) unless the output is a new file, which is only
+// renamed into place when the command succeeds.
+void EncryptConverted(const Command& command, const codepage::Encoding& encoding, Input& in,
+                      Output& out, Files& files) {
+    const KeyPair keys = KeysFor(command);
+    if (command.text) {
+        const codepage::EncodeResult bytes = codepage::Encode(*command.text, encoding);
+        if (bytes.error) {
+            throw NotEncodable(*bytes.error, encoding);
+        }
+        const EncryptResult r = EncryptTextWithKeys(bytes.bytes, keys.keyOne, keys.keyTwo);
+        out.Write(FormatCombinedLine(r.keyOne, r.keyTwo, r.ciphertext) + "\n");
+        return;
+    }
+    HeldOutput held(files, g_streamSizes.heldInMemory);
+    Output& line = out.CanStartOver() ? out : held;
+    codepage::Encoder encoder(encoding);
+    StreamEncrypter encrypter(keys, line);
+    std::string piece(kEncryptPiece, '\0');
+    std::string bytes;
+    std::size_t filled = FillPiece(in, piece);
+    line.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
+    while (filled > 0) {
+        if (!encoder.Feed(std::string_view(piece.data(), filled), bytes)) {
+            throw NotEncodable(*encoder.Error(), encoding);
+        }
+        encrypter.Feed(bytes, false);
+        if (filled < piece.size()) {
+            break;  // the input has ended
+        }
+        filled = FillPiece(in, piece);
+    }
+    if (!encoder.Finish(bytes)) {
+        throw NotEncodable(*encoder.Error(), encoding);
+    }
+    encrypter.Feed(bytes, true);
+    line.Write("\n");
+    if (&line == &held) {
+        held.ReleaseTo(out);
+    }
+}
+
 }  // namespace
 
-void RunEncrypt(const Command& command, Input& in, Output& out) {
+void RunEncrypt(const Command& command, Input& in, Output& out, Files& files) {
+    if (command.encoding) {
+        EncryptConverted(command, *command.encoding, in, out, files);
+        return;
+    }
     const KeyPair keys = KeysFor(command);
     if (command.text) {
         const EncryptResult r = EncryptTextWithKeys(*command.text, keys.keyOne, keys.keyTwo);
@@ -173,43 +157,6 @@ void RunEncrypt(const Command& command, Input& in, Output& out) {
         filled = FillPiece(in, piece);
     }
     out.Write("\n");
-}
-
-void RunDecrypt(const Command& command, Input& in, Output& out, Output& err) {
-    if (command.keys && !command.text) {
-        // Decrypted as it is read, so the ciphertext is never held whole.
-        StreamDecrypter decrypter(command.keys->keyOne, command.keys->keyTwo);
-        std::string piece(kDecryptPiece, '\0');
-        while (const std::size_t got = in.Read(piece.data(), piece.size())) {
-            decrypter.Feed(std::string_view(piece.data(), got));
-        }
-        WriteDecrypted(decrypter, out, err);
-        return;
-    }
-    if (!command.text) {
-        DecryptCombinedLineStream(in, out, err);
-        return;
-    }
-
-    const std::string_view source = *command.text;
-
-    KeyPair keys;
-    std::string_view ciphertext;
-    if (command.keys) {
-        keys = *command.keys;
-        ciphertext = source;
-    } else {
-        const CombinedLineView line = ParseCombinedLineView(source);
-        if (line.fieldsRead < 2) {
-            throw UnreadableKeys();
-        }
-        keys = KeyPair{line.keyOne, line.keyTwo};
-        ciphertext = line.ciphertext;
-    }
-
-    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo);
-    decrypter.Feed(ciphertext);
-    WriteDecrypted(decrypter, out, err);
 }
 
 void RunKeyStream(const Command& command, Output& out) {

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The work of each kalvex-cli command, on already checked arguments.
+// The work of kalvex-cli's encrypt and keystream commands, on already checked arguments
+// (decrypt has a file of its own).
 #pragma once
 
-#include "args.h"
+#include "cli/args.h"
+#include "cli/files.h"
 #include "cli/io.h"
 
 namespace kalvex::cli {
 
 // Streams standard input in fixed-size pieces, so memory stays flat whatever the input size.
-void RunEncrypt(const Command& command, Input& in, Output& out);
-
-// Throws UsageError when a combined line's key numbers cannot be read; nothing is written then.
-void RunDecrypt(const Command& command, Input& in, Output& out, Output& err);
+// With an encoding, throws DataError for a character it cannot hold; nothing is written then.
+void RunEncrypt(const Command& command, Input& in, Output& out, Files& files);
 
 void RunKeyStream(const Command& command, Output& out);
 

@@ -12,4 +12,7 @@ std::string_view HelpText(std::string_view topic);
 
 std::string VersionText();
 
+// The encodings --encoding takes, one a line: the name, then its other names.
+std::string EncodingsText();
+
 }  // namespace kalvex::cli

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "cli/io.h"
 
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 namespace kalvex::cli {
 
@@ -15,9 +18,45 @@ std::string ErrnoText(int e) { return std::strerror(e); }
 
 }  // namespace
 
+std::size_t Input::ReadAt(std::uint64_t, char*, std::size_t) {
+    throw std::logic_error("ReadAt on an input that cannot be read again");
+}
+
+FdInput::FdInput(int fd) : m_fd(fd) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t start = ::lseek(fd, 0, SEEK_CUR);
+        if (start >= 0) {
+            m_start = static_cast<std::uint64_t>(start);
+        }
+    }
+}
+
 std::size_t FdInput::Read(char* buf, std::size_t n) {
     for (;;) {
-        const ssize_t got = ::read(fd_, buf, n);
+        const ssize_t got = ::read(m_fd, buf, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            const int e = errno;
+            throw IoError("read error: " + ErrnoText(e), e);
+        }
+    }
+}
+
+std::optional<std::uint64_t> FdInput::RereadableSize() {
+    struct stat st;
+    if (!m_start || ::fstat(m_fd, &st) != 0) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    return size > *m_start ? size - *m_start : 0;
+}
+
+std::size_t FdInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, buf, n, static_cast<off_t>(*m_start + offset));
         if (got >= 0) {
             return static_cast<std::size_t>(got);
         }
@@ -43,17 +82,16 @@ FdOutput::~FdOutput() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
-    // A block that fills the buffer on its own goes straight out: copying it gains nothing.
-    if (buffer_.size() + bytes.size() <= capacity_ && bytes.size() < capacity_) {
-        buffer_ += bytes;
+    // A block of half the buffer or more goes straight out: copying it gains next to nothing.
+    if (bytes.size() >= capacity_ / 2) {
+        Flush();
+        WriteAll(bytes);
         return;
     }
-    Flush();
-    if (bytes.size() >= capacity_) {
-        WriteAll(bytes);  // no point copying a block that fills the buffer anyway
-    } else {
-        buffer_ += bytes;
+    if (buffer_.size() + bytes.size() > capacity_) {
+        Flush();
     }
+    buffer_ += bytes;
 }
 
 void FdOutput::Flush() {
@@ -68,6 +106,32 @@ void FdOutput::Flush() {
         throw;
     }
     buffer_.clear();
+}
+
+bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
+    Flush();
+    auto at = static_cast<off_t>(offset);
+    bool started = false;
+    while (size > 0) {
+        const ssize_t put = ::sendfile(
+            fd_, fd, &at, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        // Some outputs take no sendfile (a descriptor opened for appending, for one): the bytes
+        // then go through the process after all.
+        if (put < 0 && !started && (errno == EINVAL || errno == ENOSYS)) {
+            return false;
+        }
+        if (put <= 0) {
+            const int e = put < 0 ? errno : EIO;
+            failed_ = true;
+            throw IoError("write error: " + ErrnoText(e), e);
+        }
+        started = true;
+        size -= static_cast<std::uint64_t>(put);
+    }
+    return true;
 }
 
 void FdOutput::WriteAll(std::string_view bytes) {
@@ -86,9 +150,22 @@ void FdOutput::WriteAll(std::string_view bytes) {
 }
 
 std::size_t StringInput::Read(char* buf, std::size_t n) {
-    const std::size_t take = std::min({n, maxRead_, data_.size() - pos_});
-    std::memcpy(buf, data_.data() + pos_, take);
-    pos_ += take;
+    const std::size_t got = ReadAt(m_pos, buf, n);
+    m_pos += got;
+    return got;
+}
+
+std::optional<std::uint64_t> StringInput::RereadableSize() {
+    if (m_kind == Kind::kStream) {
+        return std::nullopt;
+    }
+    return m_data.size();
+}
+
+std::size_t StringInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
+    const std::size_t from = std::min<std::uint64_t>(offset, m_data.size());
+    const std::size_t take = std::min({n, m_maxRead, m_data.size() - from});
+    std::memcpy(buf, m_data.data() + from, take);
     return take;
 }
 

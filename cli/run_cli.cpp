@@ -6,7 +6,8 @@
 #include <new>
 #include <string>
 
-#include "args.h"
+#include "cli/args.h"
+#include "cli/decrypt.h"
 #include "commands.h"
 #include "help.h"
 
@@ -27,7 +28,7 @@ void ReportError(Output& err, std::string_view message) {
     WriteQuietly(err, "kalvex-cli: " + std::string(message) + "\n");
 }
 
-void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
+void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files& files) {
     switch (command.kind) {
         case CommandKind::Help:
             out.Write(HelpText(command.helpTopic));
@@ -36,13 +37,16 @@ void Dispatch(const Command& command, Input& in, Output& out, Output& err) {
             out.Write(VersionText());
             break;
         case CommandKind::Encrypt:
-            RunEncrypt(command, in, out);
+            RunEncrypt(command, in, out, files);
             break;
         case CommandKind::Decrypt:
-            RunDecrypt(command, in, out, err);
+            RunDecrypt(command, in, out, err, files);
             break;
         case CommandKind::KeyStream:
             RunKeyStream(command, out);
+            break;
+        case CommandKind::Encodings:
+            out.Write(EncodingsText());
             break;
     }
 }
@@ -86,7 +90,7 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
             outFile = files.CreateOutput(*command.outPath);
         }
         Output& target = outFile ? *outFile : out;
-        Dispatch(command, inFile ? *inFile : in, target, err);
+        Dispatch(command, inFile ? *inFile : in, target, err, files);
         // A write that fails in the last buffered block must not pass for success.
         target.Flush();
         if (outFile) {
@@ -101,6 +105,9 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
     } catch (const UsageError& e) {
         ReportError(err, e.what());
         WriteQuietly(err, "Try 'kalvex-cli --help'.\n");
+        return 2;
+    } catch (const DataError& e) {
+        ReportError(err, e.what());
         return 2;
     } catch (const IoError& e) {
         // The reader went away (e.g. "| head"): not worth a message.

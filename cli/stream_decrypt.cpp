@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/stream_decrypt.h"
 
-#include <sys/mman.h>
-
-#include <new>
+#include <algorithm>
 #include <span>
 
 #include "cipher/cipher.h"
@@ -11,60 +9,45 @@
 
 namespace kalvex::cli {
 
-namespace {
+StreamDecrypter::StreamDecrypter(std::int64_t keyOne, std::int64_t keyTwo, PlaintextSink& sink,
+                                 std::size_t piece, Base64DecodeState start)
+    : m_keyStream(MakeKeyStream(keyOne, keyTwo)),
+      m_sink(sink),
+      m_piece(piece),
+      m_state(start),
+      m_decoded(Base64DecodeRoom(piece), '\0') {}
 
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
-
-void AdviseHugePages(char* p, std::size_t n) {
-#ifdef MADV_HUGEPAGE
-    // Only a hint: without transparent huge pages the buffer still works with small ones.
-    ::madvise(p, n, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)n;
-#endif
-}
-
-}  // namespace
-
-PlainBuffer::~PlainBuffer() {
-    if (data_ != nullptr) {
-        ::munmap(data_, capacity_);
+void StreamDecrypter::Feed(std::string_view ciphertext) {
+    while (!ciphertext.empty()) {
+        const std::string_view text = ciphertext.substr(0, m_piece);
+        ciphertext.remove_prefix(text.size());
+        m_state.sawInvalid = false;
+        const std::size_t length = Base64DecodeContinue(m_state, text, m_decoded.data(), 0);
+        if (m_state.sawInvalid) {
+            // What this piece decoded before its last invalid byte is already gone from
+            // m_decoded; what came before this piece goes too.
+            m_sawInvalid = true;
+            m_produced = 0;
+            m_sink.Restart();
+        }
+        XorWithKeyStreamInPlace(std::span<char>(m_decoded.data(), length), m_keyStream, m_produced);
+        m_produced += length;
+        m_sink.Append(std::string_view(m_decoded.data(), length));
     }
 }
 
-void PlainBuffer::Reserve(std::size_t n) {
-    if (n <= capacity_) {
-        return;
+void StreamDecrypter::Skip(std::string_view ciphertext) {
+    while (!ciphertext.empty()) {
+        const std::string_view text = ciphertext.substr(0, m_piece);
+        ciphertext.remove_prefix(text.size());
+        m_state.sawInvalid = false;
+        Base64DecodeContinue(m_state, text, m_decoded.data(), 0);
+        m_sawInvalid = m_sawInvalid || m_state.sawInvalid;
     }
-    std::size_t grown = capacity_ == 0 ? kHugePage : capacity_;
-    while (grown < n) {
-        grown *= 2;
-    }
-    void* p = data_ == nullptr ? ::mmap(nullptr, grown, PROT_READ | PROT_WRITE,
-                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                               : ::mremap(data_, capacity_, grown, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    data_ = static_cast<char*>(p);
-    capacity_ = grown;
-    AdviseHugePages(data_, capacity_);
+    m_produced = 0;
+    m_sink.Restart();
 }
 
-StreamDecrypter::StreamDecrypter(std::int64_t keyOne, std::int64_t keyTwo)
-    : keyStream_(MakeKeyStream(keyOne, keyTwo)) {}
-
-void StreamDecrypter::Feed(std::string_view piece) {
-    buffer_.Reserve(length_ + Base64DecodeRoom(piece.size()));
-    state_.sawInvalid = false;
-    const std::size_t newLength = Base64DecodeContinue(state_, piece, buffer_.data(), length_);
-    // An invalid byte in this piece restarts the plaintext at 0, so all of it is new.
-    const std::size_t from = state_.sawInvalid ? 0 : length_;
-    XorWithKeyStreamInPlace(std::span<char>(buffer_.data() + from, newLength - from), keyStream_,
-                            from);
-    sawInvalid_ = sawInvalid_ || state_.sawInvalid;
-    length_ = newLength;
-}
+std::size_t TokenEnd(std::string_view text) { return FirstScanSpaceAt(BestSimdLevel(), text); }
 
 }  // namespace kalvex::cli

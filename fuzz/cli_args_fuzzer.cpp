@@ -2,10 +2,17 @@
 // kalvex-cli's argument handling, in-process, on any argument list and any standard input. The
 // input splits at zero bytes: the first byte says how many arguments follow, and whatever comes
 // after them is standard input. Whatever the arguments, the run ends with status 0, 1 or 2, bad
-// input writes nothing to standard output, a failed run leaves no --out file, a combined line
-// that encrypt prints decrypts back to the text it was given, and decrypting standard input
-// piece by piece matches the core. Files named by --in and --out are stand-ins in memory: the
-// real disk is never touched, whatever the arguments.
+// input writes nothing to standard output, a failed run leaves no --out file, and a combined line
+// that encrypt prints decrypts back to the text it was given (in its --encoding, if any).
+// Decrypting standard input matches the core, from a stream and from a stand-in for a regular
+// file (read twice), to standard output and to a new --out file, and through the GBK code page
+// matches the whole-text conversion (encrypting too), with errors as status 2 and nothing
+// written. The input's last byte shrinks the pieces and the memory allowance to a few bytes, so
+// that plaintext goes to the scratch file and back. Files named by --in and --out and the scratch
+// file are stand-ins in memory: the real disk is never touched, whatever the arguments. With the
+// last byte's top bit set the scratch file fails its writes, as on a full disk: output held back
+// for standard output then ends with status 1 and nothing written, while a new --out file,
+// which takes the plaintext itself, needs no scratch file.
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -16,9 +23,12 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cli/decrypt.h"
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
+#include "codepage/encoding.h"
+#include "codepage/text_conversion.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -46,10 +56,32 @@ class FakeFiles : public kalvex::cli::Files {
         return std::make_unique<FakeOutput>(*this, path.starts_with("full"));
     }
 
+    std::unique_ptr<kalvex::cli::ScratchFile> CreateScratch() override {
+        return std::make_unique<FakeScratch>(*this);
+    }
+
+    bool scratchFull = false;            // the scratch file fails its writes
     bool failed = false;                 // some file operation failed
     std::vector<std::string> committed;  // each --out file's content, once committed
 
   private:
+    class FakeScratch : public kalvex::cli::ScratchFile {
+      public:
+        explicit FakeScratch(FakeFiles& files) : m_files(files) {}
+        void Append(std::string_view bytes) override {
+            if (m_files.scratchFull) {
+                m_files.Fail(ENOSPC);
+            }
+            m_data += bytes;
+        }
+        void Clear() override { m_data.clear(); }
+        void CopyTo(kalvex::cli::Output& out) override { out.Write(m_data); }
+
+      private:
+        FakeFiles& m_files;
+        std::string m_data;
+    };
+
     class FakeOutput : public kalvex::cli::OutputFile {
       public:
         FakeOutput(FakeFiles& files, bool full) : files_(files), full_(full) {}
@@ -60,6 +92,8 @@ class FakeFiles : public kalvex::cli::Files {
             data_ += bytes;
         }
         void Commit() override { files_.committed.push_back(data_); }
+        bool CanStartOver() const override { return true; }
+        void StartOver() override { data_.clear(); }
 
       private:
         FakeFiles& files_;
@@ -81,12 +115,15 @@ struct Run {
     std::vector<std::string> committed;
 };
 
-Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes,
-            std::size_t maxRead) {
-    kalvex::cli::StringInput in(std::move(stdinBytes), maxRead);
+using Kind = kalvex::cli::StringInput::Kind;
+
+Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes, std::size_t maxRead,
+            Kind kind = Kind::kStream, bool scratchFull = false) {
+    kalvex::cli::StringInput in(std::move(stdinBytes), maxRead, kind);
     kalvex::cli::StringOutput out;
     kalvex::cli::StringOutput err;
     FakeFiles files;
+    files.scratchFull = scratchFull;
     Run run;
     run.status = kalvex::cli::RunCli(args, in, out, err, files);
     run.out = out.str();
@@ -108,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t wantedArgs = data[0] % 8;
     // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
     const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
+    const std::uint8_t last = data[size - 1];
+    kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u, (last & 0x40) != 0};
+    const bool scratchFull = (last & 0x80) != 0;
 
     std::vector<std::string_view> args;
     std::size_t pos = 0;
@@ -130,25 +170,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(run.status == 0 || run.committed.empty());
 
     // Both ways of decrypting standard input, read in small pieces, against the core on the whole.
-    const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead);
-    FUZZ_CHECK(withKeys.status == 0);
-    FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
-    FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
-    const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead);
+    // A failed scratch file is the only way to fail, and then nothing is written.
     const kalvex::CombinedLine line = kalvex::ParseCombinedLine(stdinBytes);
-    if (line.fieldsRead < 2) {
-        FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());
-    } else {
-        FUZZ_CHECK(fromLine.status == 0);
-        FUZZ_CHECK(fromLine.out == kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext));
+    for (const Kind kind : {Kind::kStream, Kind::kRereadable}) {
+        const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead,
+                                     kind, scratchFull);
+        FUZZ_CHECK(withKeys.status == 0 ||
+                   (withKeys.status == 1 && withKeys.fileFailed && withKeys.out.empty()));
+        if (withKeys.status == 0) {
+            FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
+            FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
+        }
+        // A new --out file takes the plaintext as it comes and starts over at invalid bytes.
+        const Run toFile = RunWith({"decrypt", "--keys", "-7", "123456789", "--out", "fout"},
+                                   stdinBytes, maxRead, kind, scratchFull);
+        FUZZ_CHECK(toFile.status == 0 && toFile.out.empty() && toFile.committed.size() == 1);
+        FUZZ_CHECK(toFile.committed[0] == kalvex::DecryptText(-7, 123456789, stdinBytes));
+        const Run fromLine = RunWith({"decrypt"}, stdinBytes, maxRead, kind, scratchFull);
+        if (line.fieldsRead < 2) {
+            FUZZ_CHECK(fromLine.status == 2 && fromLine.out.empty());
+        } else if (fromLine.status == 0) {
+            FUZZ_CHECK(fromLine.out ==
+                       kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext));
+        } else {
+            FUZZ_CHECK(fromLine.status == 1 && fromLine.fileFailed && fromLine.out.empty());
+        }
     }
+
+    // Through a code page: what the core and the whole-text conversion give, or status 2 and
+    // nothing written (or 1, for a full scratch file).
+    const kalvex::codepage::Encoding gbk = *kalvex::codepage::FindEncoding("gbk");
+    const kalvex::codepage::DecodeResult text =
+        kalvex::codepage::Decode(kalvex::DecryptText(-7, 123456789, stdinBytes), gbk);
+    const Run decoded = RunWith({"decrypt", "--keys", "-7", "123456789", "--encoding", "gbk"},
+                                stdinBytes, maxRead, Kind::kStream, scratchFull);
+    FUZZ_CHECK(decoded.status == 0
+                   ? !text.error && decoded.out == text.text
+                   : decoded.out.empty() &&
+                         (decoded.status == 2 ? text.error.has_value() : decoded.fileFailed));
+    const kalvex::codepage::EncodeResult bytes = kalvex::codepage::Encode(stdinBytes, gbk);
+    const Run encoded = RunWith({"encrypt", "--keys", "5", "7", "--encoding", "gbk"}, stdinBytes,
+                                maxRead, Kind::kStream, scratchFull);
+    FUZZ_CHECK(encoded.status == 0
+                   ? !bytes.error &&
+                         encoded.out ==
+                             kalvex::FormatCombinedLine(
+                                 5, 7, kalvex::EncryptTextWithKeys(bytes.bytes, 5, 7).ciphertext) +
+                                 "\n"
+                   : encoded.out.empty() &&
+                         (encoded.status == 2 ? bytes.error.has_value() : encoded.fileFailed));
 
     const bool printedHelp = run.out.starts_with("Usage: ");
     if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
         // The line went to standard output, or to the --out file and nothing to standard output.
         FUZZ_CHECK(run.committed.empty() || run.out.empty());
         const std::string line = run.committed.empty() ? run.out : run.committed.front();
-        const std::vector<std::string_view> decrypt{"decrypt"};
+        // Read back in the code page it was written in, if one was given.
+        std::vector<std::string_view> decrypt{"decrypt"};
+        for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+            if (args[i].starts_with("--encoding=")) {
+                decrypt.push_back(args[i]);
+            } else if (args[i] == "--encoding" && i + 1 < args.size()) {
+                decrypt.insert(decrypt.end(), {args[i], args[i + 1]});
+            }
+        }
         const Run back = RunWith(decrypt, line, static_cast<std::size_t>(-1));
         FUZZ_CHECK(back.status == 0);
         // The text came from standard input, an --in file or one of the arguments (options may

@@ -14,7 +14,7 @@
 #include "codepage/encoding.h"
 #include "codepage/stream_converter.h"
 #include "codepage/text_conversion.h"
-#include "fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -2,13 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input (also
 # with kalvex-cli's vector kernels switched off), and kalvex-cli's peak memory. Runs alternate
-# between the two programs; each figure is the median.
+# between the two programs; each figure is the median. Then decrypt of 4 GiB of Base64 text from a
+# file (--in and <) and from a pipe, once each, time and peak memory on both sides.
 # Prints Markdown table rows: | area | measure | kalvex | reference | ratio | target | met |
 # Usage: scripts/bench-cli.sh [kalvex-cli] [runs]   (runs: at least 7, default 9)
+# KALVEX_BENCH_BIG=0 in the environment skips the 4 GiB rows (they take a few minutes and
+# 8 GiB of disk under TMPDIR).
 set -euo pipefail
 
 cli=$(readlink -f "${1:-build-bench/cli/kalvex-cli}")
 runs=${2:-9}
+big=${KALVEX_BENCH_BIG:-1}
 k1=1700000000
 k2=12345
 
@@ -64,6 +68,7 @@ compare() {
     awk -v label="$label" -v a="$(median "${ours_wall[@]}")" -v b="$(median "${theirs_wall[@]}")" \
         -v ca="$(median "${ours_cpu[@]}")" -v cb="$(median "${theirs_cpu[@]}")" \
         -v target="$target" -v ref="$*" 'BEGIN {
+        gsub(/\|/, "\\|", ref)  # a pipe in the reference command would end the table cell
         ratio = b / a
         met = target == "" ? "-" : (ratio >= target ? "yes" : "NO")
         printf "| cli | %s | %.1f ms | `%s` %.1f ms | %.2fx | %s | %s |\n", label, a / 1000, ref,
@@ -95,6 +100,28 @@ cat "$work/line.b64" >>"$work/combined.txt"
 (cd "$work" && compare "decrypt combined line, 64 MiB" combined.txt "" -- "$cli" decrypt -- \
     base64 -d line.b64)
 
+# Chinese text (lines of 20 to 80 ideographs, one in ten a full-width punctuation mark, some ASCII
+# words), 1 MiB of it repeated to 64 MiB; all of it is in GBK. Scrambled under GBK in one process
+# against converting with iconv and scrambling in a second one. The line must be the same.
+perl -CO -e 'srand(7); my @p = map { chr } (0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF1A, 0xFF01);
+    my $n = 0;
+    while ($n < 1 << 20) {
+        my $l = join "", map { rand() < 0.1 ? $p[rand @p] : chr(0x4E00 + int(rand(0x51A6))) }
+            1 .. 20 + int(rand(61));
+        $l .= rand() < 0.2 ? " Kalvex 2024 \n" : "\n";
+        print $l; utf8::encode($l); $n += length($l);
+    }' >"$work/zh1"
+for _ in $(seq 64); do cat "$work/zh1"; done >"$work/zh.txt"
+rm "$work/zh1"
+# (In $work, with kalvex-cli linked there, so that the row shows the pipe short.)
+ln -s "$cli" "$work/kalvex-cli"
+iconv_pipe="iconv -f UTF-8 -t CP936 | ./kalvex-cli encrypt --keys $k1 $k2"
+(cd "$work" && cmp -s <(./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk <zh.txt) \
+    <(sh -c "$iconv_pipe" <zh.txt)) || echo "bench-cli: GBK lines differ" >&2
+(cd "$work" && compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" zh.txt 1 -- \
+    ./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk -- sh -c "$iconv_pipe")
+rm "$work/zh.txt"
+
 # The portable path alone (no vector kernels, baseline instruction set) must keep up too.
 scalar=(env KALVEX_SIMD_MAX=scalar "$cli")
 compare "encrypt --keys, scalar path, 64 MiB" "$work/plain" 1 -- \
@@ -123,21 +150,68 @@ for row in "64 MiB file:$enc_small_kib" "1 GiB stream:$enc_big_kib"; do
         "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
 done
 
-# Decrypt keeps the plaintext, and nothing else of size, until the end.
-dec_row() {
-    local label=$1 input_kib=$2 peak=$3
-    awk -v label="$label" -v peak="$peak" -v input="$input_kib" 'BEGIN {
-        printf "| cli | peak RSS, %s (input %.1f MiB) | %.1f MiB | - | %.2fx input | <= 2x input | %s |\n",
-               label, input / 1024, peak / 1024, peak / input, peak <= 2 * input ? "yes" : "NO"
-    }'
+# Decrypt holds at most 16 MiB of plaintext whatever the size: a file is read twice (the second
+# read looks for the last invalid byte), a pipe goes to a scratch file beyond that.
+rss_row() {
+    local label=$1 kib=$2
+    echo "| cli | peak RSS, $label | $(mib "$kib") | - | - | < 32 MiB |" \
+        "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
 }
-line_kib=$(($(stat -c %s "$work/line.b64") / 1024))
-dec_row "decrypt --keys, 64 MiB" $line_kib "$(peak_kib "$work/line.b64" "$cli" decrypt --keys $k1 $k2)"
-dec_row "decrypt --keys, 64 MiB wrapped" $(($(stat -c %s "$work/wrapped.b64") / 1024)) \
+dec_small_kib=$(peak_kib "$work/line.b64" "$cli" decrypt --keys $k1 $k2)
+rss_row "decrypt --keys, 64 MiB file" "$dec_small_kib"
+rss_row "decrypt --keys, 64 MiB file wrapped" \
     "$(peak_kib "$work/wrapped.b64" "$cli" decrypt --keys $k1 $k2)"
-dec_row "decrypt combined line, 64 MiB" $line_kib "$(peak_kib "$work/combined.txt" "$cli" decrypt)"
+rss_row "decrypt combined line, 64 MiB file" "$(peak_kib "$work/combined.txt" "$cli" decrypt)"
+rss_row "decrypt --keys, 64 MiB stream" \
+    "$(peak_kib_piped "cat '$work/line.b64'" "$cli" decrypt --keys $k1 $k2)"
 # 1 GiB of Base64 text (768 MiB of plaintext), made on the fly rather than stored.
-dec_row "decrypt --keys, 1 GiB stream" $((1024 * 1024)) \
+rss_row "decrypt --keys, 1 GiB stream" \
     "$(peak_kib_piped "head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt --keys $k1 $k2)"
-dec_row "decrypt combined line, 1 GiB stream" $((1024 * 1024)) \
+rss_row "decrypt combined line, 1 GiB stream" \
     "$(peak_kib_piped "printf '$k1 $k2 '; head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt)"
+
+[ "$big" = 0 ] && exit 0
+
+# 4 GiB of Base64 text on one line (3 GiB of random bytes). Each side runs once (the reference
+# alone takes 7 to 30 s, depending on the machine). timed: "wall-seconds peak-KiB" of the
+# command $2..., standard input from $1.
+rm -f "$work/plain" "$work/line.b64" "$work/wrapped.b64" "$work/combined.txt"
+head -c 3G /dev/urandom | "$cli" encrypt --keys 0 0 | tail -c +5 >"$work/big.b64"
+timed() {
+    local input=$1
+    shift
+    /usr/bin/time -f '%e %M' -o "$work/timed" "$@" <"$input" >/dev/null
+    tail -n 1 "$work/timed"
+}
+timed_piped() {
+    cat "$work/big.b64" | /usr/bin/time -f '%e %M' -o "$work/timed" "$@" >/dev/null
+    tail -n 1 "$work/timed"
+}
+# big_rows LABEL TARGET OURS THEIRS (TARGET: a ratio, or empty for none)
+big_rows() {
+    local label=$1 target=$2 ours=$3 theirs=$4
+    read -r ours_s ours_kib <<<"$ours"
+    read -r theirs_s theirs_kib <<<"$theirs"
+    awk -v label="$label" -v a="$ours_s" -v b="$theirs_s" -v ka="$ours_kib" -v kb="$theirs_kib" \
+        -v target="$target" 'BEGIN {
+        met = target == "" ? "-" : (b / a >= target ? "yes" : "NO")
+        printf "| cli | decrypt --keys, 4 GiB %s | %.2f s | `base64 -d` %.2f s | %.2fx | %s | %s |\n",
+               label, a, b, b / a, (target == "" ? "-" : ">= " target "x"), met
+        printf "| cli | peak RSS, decrypt --keys, 4 GiB %s | %.1f MiB | `base64 -d` %.1f MiB | - | < 32 MiB | %s |\n",
+               label, ka / 1024, kb / 1024, (ka < 32 * 1024 ? "yes" : "NO")
+    }'
+    # Flat: no more than a little above the 64 MiB file's peak.
+    echo "$ours_kib" >>"$work/big_peaks"
+}
+: >"$work/big_peaks"
+(cd "$work" && big_rows "file (--in)" 4 \
+    "$(timed /dev/null "$cli" decrypt --keys $k1 $k2 --in big.b64)" \
+    "$(timed /dev/null base64 -d big.b64)")
+big_rows "file (<)" 4 "$(timed "$work/big.b64" "$cli" decrypt --keys $k1 $k2)" \
+    "$(timed "$work/big.b64" base64 -d)"
+# From a pipe the plaintext goes through a scratch file in TMPDIR: the disk sets the pace.
+big_rows "pipe" "" "$(timed_piped "$cli" decrypt --keys $k1 $k2)" "$(timed_piped base64 -d)"
+sort -n "$work/big_peaks" | tail -n 1 | awk -v small="$dec_small_kib" '{
+    printf "| cli | peak RSS growth, decrypt 64 MiB file to 4 GiB | %+.1f MiB | - | - | < 4 MiB | %s |\n",
+           ($1 - small) / 1024, ($1 - small < 4 * 1024 ? "yes" : "NO")
+}'

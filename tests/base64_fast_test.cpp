@@ -9,6 +9,7 @@
 #include "cipher/base64.h"
 #include "cipher/base64_fast.h"
 #include "cipher/base64_plain.h"
+#include "cipher/cipher.h"
 #include "cipher/cpu_features.h"
 
 namespace kalvex {
@@ -52,10 +53,20 @@ class Base64Fast : public testing::TestWithParam<SimdLevel> {
         ASSERT_EQ(out, expected) << "in pieces, text: " << Printable(text);
 
         bool plainInvalid = false;
-        for (const char c : text) {
-            plainInvalid |= kBase64DecodeTable[static_cast<unsigned char>(c)] == B64_INVALID;
+        std::size_t plainLast = std::string::npos;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (kBase64DecodeTable[static_cast<unsigned char>(text[i])] == B64_INVALID) {
+                plainInvalid = true;
+                plainLast = i;
+            }
         }
         ASSERT_EQ(HasInvalidBase64BytesAt(Level(), text), plainInvalid) << Printable(text);
+        ASSERT_EQ(LastInvalidBase64ByteAt(Level(), text), plainLast) << Printable(text);
+        std::size_t firstSpace = 0;
+        while (firstSpace < text.size() && !IsScanSpace(text[firstSpace])) {
+            ++firstSpace;
+        }
+        ASSERT_EQ(FirstScanSpaceAt(Level(), text), firstSpace) << Printable(text);
         ASSERT_EQ(state.sawInvalid, plainInvalid) << Printable(text);
     }
 
@@ -135,7 +146,7 @@ TEST_P(Base64Fast, DecodesRandomTextWithSpecialBytes) {
 // output (also just before the end).
 TEST_P(Base64Fast, DecodesOneSpecialByteAtEveryPosition) {
     const std::string base = Base64EncodePlain(RandomBytes(150));
-    for (const char special : {'\n', ' ', '=', '\t', '\0', '\x80', '*'}) {
+    for (const char special : {'\n', ' ', '=', '\t', '\f', '\0', '\x80', '*'}) {
         for (std::size_t pos = 0; pos <= base.size(); ++pos) {
             std::string inserted = base;
             inserted.insert(pos, 1, special);

@@ -83,4 +83,40 @@ TEST_F(CliBinary, ClosedPipeEndsQuietly) {
     EXPECT_EQ(ReadFile(dir_ / "err"), "");
 }
 
+// The files decrypt writes before the end have no name, even while they are open, so nothing
+// can be left behind however the process ends: the scratch file that holds a large plaintext from
+// a pipe for standard output, and a new --out file until it is complete.
+TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
+    WriteFile(dir_ / "plain", std::string(24000000, 'x'));
+    ASSERT_EQ(Shell("\"$CLI\" encrypt < plain > line && mkdir tmp"), 0);
+    struct Case {
+        const char* output;   // how decrypt is told where to write
+        const char* watched;  // where its open file is
+        const char* made;     // what the shell made for it
+    };
+    for (const Case& c : {Case{"> back", "tmp", "./back\n"}, Case{"--out back", ".", ""}}) {
+        SCOPED_TRACE(c.output);
+        // The pipe stays open after the text, so decrypt waits with its file open; the listing
+        // is taken once /proc shows that file among its descriptors.
+        const std::string watched = std::string("\"$(realpath ") + c.watched + ")/";
+        ASSERT_EQ(Shell("rm -f back pipe && mkfifo pipe && "
+                        "{ TMPDIR=tmp \"$CLI\" decrypt " +
+                        std::string(c.output) +
+                        " < pipe & pid=$!; } && exec 3> pipe && cat line >&3 && "
+                        "for i in $(seq 500); do ls -l /proc/$pid/fd | grep -q " +
+                        watched +
+                        ".*(deleted)\" && break; sleep 0.02; done && "
+                        "ls -l /proc/$pid/fd | grep -c " +
+                        watched +
+                        ".*(deleted)\" > open && find . -mindepth 1 ! -name listing | sort > "
+                        "listing && exec 3>&- && "
+                        "wait $pid && cmp -s back plain"),
+                  0);
+        EXPECT_EQ(ReadFile(dir_ / "open"), "1\n");
+        // Only what the script made itself: no name for decrypt's file, in either place.
+        EXPECT_EQ(ReadFile(dir_ / "listing"),
+                  std::string(c.made) + "./line\n./open\n./pipe\n./plain\n./tmp\n");
+    }
+}
+
 }  // namespace

@@ -143,6 +143,36 @@ TEST_F(CliFiles, DashInAndOut) {
          "kalvex-cli: cannot write 'out.kvx': File too large\n",
          1,
          {{"out.kvx", "old\n"}}},
+        // Past 16 MiB decrypt holds the plaintext from a pipe in a scratch file in $TMPDIR: if
+        // that cannot be made or written, nothing is written and nothing is left behind. A new
+        // --out file needs none: it takes the plaintext itself.
+        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=missing \"$CLI\" decrypt "
+         "--out out.kvx",
+         "",
+         "",
+         "",
+         0,
+         {{"out.kvx", std::string(24000000, '\0')}}},
+        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
+         "",
+         "",
+         "kalvex-cli: cannot create a temporary file in 'notes.txt': Not a directory\n",
+         1,
+         {}},
+        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
+         "\"$CLI\" decrypt --out out.kvx",
+         "",
+         "",
+         "kalvex-cli: cannot write 'out.kvx': File too large\n",
+         1,
+         {{"out.kvx", "old\n"}}},
+        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
+         "TMPDIR=. \"$CLI\" decrypt",
+         "",
+         "",
+         "kalvex-cli: cannot write a temporary file in '.': File too large\n",
+         1,
+         {}},
         {"encrypt x --out /dev/full",
          "",
          "",

@@ -43,4 +43,12 @@ std::string Base64EncodeAt(SimdLevel level, std::string_view bytes);
 std::string Base64DecodeAt(SimdLevel level, std::string_view text);
 bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text);
 
+// Where the first white-space byte (IsScanSpace) is in `text`, or its size if there is none:
+// where a combined line's ciphertext token ends.
+std::size_t FirstScanSpaceAt(SimdLevel level, std::string_view text);
+
+// Where the last byte that the decoder treats as invalid is in `text`, or npos if there is none.
+// Decoding restarts after it, so a reader that can go back over its input decodes only from there.
+std::size_t LastInvalidBase64ByteAt(SimdLevel level, std::string_view text);
+
 }  // namespace kalvex

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/io.h"
+#include "cli/scratch_file.h"
 
 namespace kalvex::cli {
 
@@ -25,6 +26,8 @@ class Files {
     // Both throw IoError, with a message that names the file.
     virtual std::unique_ptr<Input> OpenInput(std::string_view path) = 0;
     virtual std::unique_ptr<OutputFile> CreateOutput(std::string_view path) = 0;
+    // Storage for output that is not final yet and too large for memory. Throws IoError.
+    virtual std::unique_ptr<ScratchFile> CreateScratch() = 0;
 };
 
 // The real file system. A regular output file is written to a temporary file in the same
@@ -35,6 +38,8 @@ class RealFiles : public Files {
     bool IsFile(std::string_view path) override;
     std::unique_ptr<Input> OpenInput(std::string_view path) override;
     std::unique_ptr<OutputFile> CreateOutput(std::string_view path) override;
+    // In $TMPDIR, or /tmp.
+    std::unique_ptr<ScratchFile> CreateScratch() override;
 };
 
 }  // namespace kalvex::cli

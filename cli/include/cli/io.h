@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +27,13 @@ class Input {
     virtual ~Input() = default;
     // Reads up to n bytes; 0 only at the end. May return fewer than n before the end.
     virtual std::size_t Read(char* buf, std::size_t n) = 0;
+
+    // An input that can be read again from any point (a regular file) gives its size, counted
+    // from where it began; a pipe, a terminal or a stream gives nothing.
+    virtual std::optional<std::uint64_t> RereadableSize() { return std::nullopt; }
+    // Reads up to n bytes at `offset` from where the input began, without moving Read's place;
+    // 0 at the end. Only for inputs that gave a RereadableSize.
+    virtual std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n);
 };
 
 class Output {
@@ -32,15 +41,33 @@ class Output {
     virtual ~Output() = default;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Flush() {}
+    // Writes `size` bytes of the regular file `fd` from `offset` without passing them through
+    // the process, if this output can; false (and nothing written) if it cannot.
+    virtual bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
+        (void)fd;
+        (void)offset;
+        (void)size;
+        return false;
+    }
+    // Whether everything written so far can be dropped to start again: a new file of this
+    // program's own, not a stream that has passed the bytes on.
+    virtual bool CanStartOver() const { return false; }
+    // Drops everything written so far. Only where CanStartOver.
+    virtual void StartOver() {}
 };
 
+// Rereadable when the descriptor is a regular file; it then begins at the descriptor's offset
+// when the object is made.
 class FdInput : public Input {
   public:
-    explicit FdInput(int fd) : fd_(fd) {}
+    explicit FdInput(int fd);
     std::size_t Read(char* buf, std::size_t n) override;
+    std::optional<std::uint64_t> RereadableSize() override;
+    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
 
   private:
-    int fd_;
+    int m_fd;
+    std::optional<std::uint64_t> m_start;  // the offset it began at, for a regular file
 };
 
 // Buffers output in large blocks; Flush (or a large Write) hands it to the descriptor.
@@ -53,6 +80,7 @@ class FdOutput : public Output {
 
     void Write(std::string_view bytes) override;
     void Flush() override;
+    bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) override;
     // Drops what is buffered, for output that is being thrown away.
     void Discard() { buffer_.clear(); }
 
@@ -67,15 +95,22 @@ class FdOutput : public Output {
 
 class StringInput : public Input {
   public:
-    // `maxRead` caps each Read, to imitate pipes that hand over data in small pieces.
-    explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1))
-        : data_(std::move(data)), maxRead_(maxRead) {}
+    enum class Kind { kStream, kRereadable };
+
+    // `maxRead` caps each Read (and ReadAt), to imitate pipes that hand over data in small
+    // pieces; a kRereadable input stands in for a regular file.
+    explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1),
+                         Kind kind = Kind::kStream)
+        : m_data(std::move(data)), m_maxRead(maxRead), m_kind(kind) {}
     std::size_t Read(char* buf, std::size_t n) override;
+    std::optional<std::uint64_t> RereadableSize() override;
+    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
 
   private:
-    std::string data_;
-    std::size_t pos_ = 0;
-    std::size_t maxRead_;
+    std::string m_data;
+    std::size_t m_pos = 0;
+    std::size_t m_maxRead;
+    Kind m_kind;
 };
 
 class StringOutput : public Output {

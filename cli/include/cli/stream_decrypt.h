@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Decryption of a ciphertext that arrives in pieces: each piece is decoded and XORed while it is
-// still in cache, and nothing but the plaintext itself is kept.
+// Decryption of a ciphertext that arrives in pieces: each piece is decoded and XORed in a small
+// buffer while it is still in cache, and handed on at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,42 +12,48 @@
 
 namespace kalvex::cli {
 
-// Grows by remapping, never by copying, and asks for huge pages: filling fresh memory a 4 KiB
-// page at a time costs more than decoding into it.
-class PlainBuffer {
+// Where the plaintext goes as it is made.
+class PlaintextSink {
   public:
-    PlainBuffer() = default;
-    ~PlainBuffer();
-    PlainBuffer(const PlainBuffer&) = delete;
-    PlainBuffer& operator=(const PlainBuffer&) = delete;
-
-    // Makes room for at least `n` bytes; the first size() bytes are kept.
-    void Reserve(std::size_t n);
-    char* data() { return data_; }
-    const char* data() const { return data_; }
-    std::size_t capacity() const { return capacity_; }
-
-  private:
-    char* data_ = nullptr;
-    std::size_t capacity_ = 0;
+    virtual ~PlaintextSink() = default;
+    virtual void Append(std::string_view plain) = 0;
+    // An invalid byte came: everything appended so far is void, and the plaintext starts again.
+    virtual void Restart() = 0;
 };
 
 class StreamDecrypter {
   public:
-    StreamDecrypter(std::int64_t keyOne, std::int64_t keyTwo);
+    // Decodes at most `piece` characters at a time. `start` is the decoder's state where the
+    // ciphertext fed begins (a fresh one at the start of a ciphertext).
+    StreamDecrypter(std::int64_t keyOne, std::int64_t keyTwo, PlaintextSink& sink,
+                    std::size_t piece, Base64DecodeState start = {});
 
-    void Feed(std::string_view ciphertextPiece);
+    void Feed(std::string_view ciphertext);
 
-    // The plaintext so far: everything after the last invalid byte, decoded and XORed.
-    std::string_view plaintext() const { return {buffer_.data(), length_}; }
-    bool sawInvalid() const { return sawInvalid_; }
+    // Runs the decoder over `ciphertext` for its state alone and starts the plaintext again: for
+    // text that an invalid byte at its end (or at the end of the next text skipped) voids anyway.
+    void Skip(std::string_view ciphertext);
+
+    // Whether any invalid byte has been fed or skipped.
+    bool SawInvalid() const { return m_sawInvalid; }
+    // Plaintext bytes handed to the sink since the start or the last restart.
+    std::uint64_t Produced() const { return m_produced; }
 
   private:
-    std::string keyStream_;
-    Base64DecodeState state_;
-    PlainBuffer buffer_;
-    std::size_t length_ = 0;
-    bool sawInvalid_ = false;
+    std::string m_keyStream;
+    PlaintextSink& m_sink;
+    std::size_t m_piece;
+    Base64DecodeState m_state;
+    std::string m_decoded;         // one piece's plaintext
+    std::uint64_t m_produced = 0;  // plaintext bytes since the start or the last invalid byte
+    bool m_sawInvalid = false;
 };
+
+// The most plaintext `textSize` bytes of ciphertext can give.
+constexpr std::uint64_t PlainBound(std::uint64_t textSize) { return (textSize + 3) / 4 * 3; }
+
+// Where a combined line's ciphertext token ends in `text`: at its first white-space byte, or at
+// its end.
+std::size_t TokenEnd(std::string_view text);
 
 }  // namespace kalvex::cli

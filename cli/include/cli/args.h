@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The command line of kalvex-cli, checked and turned into one command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "codepage/encoding.h"
+
+namespace kalvex::cli {
+
+// Bad input from the user: the message names the problem (without the program name).
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Input that cannot be used as it is (a text that the chosen encoding cannot hold): bad input
+// like a usage error, but about the data, so no pointer to the help goes with it.
+class DataError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class CommandKind { Help, Version, Encrypt, Decrypt, KeyStream, Encodings };
+
+struct KeyPair {
+    std::int64_t keyOne = 0;
+    std::int64_t keyTwo = 0;
+};
+
+struct Command {
+    CommandKind kind = CommandKind::Help;
+    std::string_view helpTopic;               // Help: a command name, or empty for the general help
+    std::optional<KeyPair> keys;              // given with --keys, or keystream's two numbers
+    std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
+    bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
+    std::optional<std::string_view> inPath;   // --in FILE ("-": standard input)
+    std::optional<std::string_view> outPath;  // --out FILE ("-": standard output)
+    // --encoding NAME: the text's bytes are in this encoding, not UTF-8 (absent: bytes as they
+    // are).
+    std::optional<codepage::Encoding> encoding;
+};
+
+// Throws UsageError. No arguments at all is an error too (the caller shows the usage).
+Command ParseArgs(std::span<const std::string_view> args);
+
+// The whole argument must be a signed 64-bit decimal integer. Throws UsageError otherwise.
+std::int64_t ParseKeyNumberArg(std::string_view arg);
+
+// An argument as it may appear inside a one-line message: quoted elsewhere, so control bytes are
+// escaped and a very long argument is shortened.
+std::string ShowArg(std::string_view arg);
+
+}  // namespace kalvex::cli
