@@ -318,6 +318,38 @@ class TextFieldTest : public QObject {
         QCOMPARE(field_->anchorPosition(), 0);
     }
 
+    // Ctrl+End and Page Up in a long text, long before the layout from the event loop gets
+    // there: the caret lands where it lands in a field laid out whole, and shows, with the same
+    // row on top; once the layout from the event loop gets there, the same row stays on top.
+    void pagesFarPastTheLayout() {
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("paragraph %1, a few words to wrap at the width\n").arg(i);
+        Show(text);
+        auto* laidOut = new TextField(window_.get());
+        laidOut->resize(field_->size());
+        laidOut->move(0, 130);
+        laidOut->show();  // its width now, so that no resize starts its layout again
+        laidOut->setText(text);
+        laidOut->layout().AllRowStarts();
+        const auto topOf = [](TextField* f) { return f->layout().RowStart(f->firstVisibleRow()); };
+        for (TextField* f : {field_, laidOut}) {
+            f->setFocus();
+            QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier);
+            for (int i = 0; i < 3; ++i) QTest::keyClick(f, Qt::Key_PageUp);
+        }
+        QVERIFY(!field_->layout().IsComplete() && laidOut->layout().IsComplete());
+        QCOMPARE(field_->cursorPosition(), laidOut->cursorPosition());
+        QVERIFY(field_->cursorPosition() < text.size() - 100);
+        QVERIFY(field_->viewport()->rect().contains(field_->cursorRect().center()));
+        const qsizetype top = topOf(field_);
+        QCOMPARE(top, topOf(laidOut));
+
+        QTRY_VERIFY(field_->layout().IsComplete());
+        QCOMPARE(topOf(field_), top);
+        QCOMPARE(field_->firstVisibleRow(), laidOut->firstVisibleRow());
+    }
+
     void wheelScrolls() {
         QString text;
         for (int i = 0; i < 60; ++i) text += QStringLiteral("row %1\n").arg(i);
