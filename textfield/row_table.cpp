@@ -241,7 +241,8 @@ qsizetype RowTable::Clamp(qsizetype row) {
     for (;;) {
         if (row < m_start.Count()) return row;
         if (m_far && row >= m_far->base) {
-            while (!m_far->complete && m_far->End() <= row) LayOut(*m_far, 0);
+            while (!m_far->complete && m_far->End() <= row)
+                LayOut(*m_far, ChunkForRows(row - m_far->End() + 1));
             return std::min(row, m_far->End() - 1);
         }
         if (m_far && row - m_start.Count() >= m_far->base - row) {
@@ -249,7 +250,7 @@ qsizetype RowTable::Clamp(qsizetype row) {
             ExtendFarBack();
         } else {
             while (!m_start.complete && m_start.Count() <= row && m_numbering == numbering)
-                LayoutChunk();
+                LayoutChunk(ChunkForRows(row - m_start.Count() + 1));
         }
         // Rows numbered anew on the way: `row` means another row now, so no more layout for it.
         if (m_numbering != numbering) return std::min(row, KnownEnd(row) - 1);
@@ -261,10 +262,12 @@ qsizetype RowTable::Clamp(qsizetype row) {
 void RowTable::EnsureFollowing(qsizetype row, qsizetype count) {
     const qsizetype until = row + count;
     if (m_far && row >= m_far->base) {
-        while (!m_far->complete && m_far->End() <= until) LayOut(*m_far, 0);
+        while (!m_far->complete && m_far->End() <= until)
+            LayOut(*m_far, ChunkForRows(until - m_far->End() + 1));
         return;
     }
-    while (!m_start.complete && m_start.Count() <= until) LayoutChunk();
+    while (!m_start.complete && m_start.Count() <= until)
+        LayoutChunk(ChunkForRows(until - m_start.Count() + 1));
 }
 
 qsizetype RowTable::ShownRow(qsizetype row) {
@@ -383,6 +386,13 @@ double RowTable::CharsPerRow() const {
     if (finished > 0 && done > 0) return double(done) / double(finished);
     const qreal average = QFontMetricsF(m_shaper.Font()).averageCharWidth();
     return average > 0 ? std::max(1.0, double(m_shaper.Width() / average)) : 80.0;
+}
+
+qsizetype RowTable::ChunkForRows(qsizetype rows) const {
+    // Half as much again as the rows take, for the row dropped at the chunk's end and rows
+    // shorter than estimated.
+    return std::clamp(qsizetype(1.5 * double(rows + 1) * CharsPerRow()), kSmallChunkChars,
+                      kChunkChars);
 }
 
 qsizetype RowTable::EstimatedNumber(qsizetype position) const {

@@ -131,6 +131,9 @@ class RowTable {
     qsizetype Reach() const;
     // Characters per row so far, for estimates.
     double CharsPerRow() const;
+    // Characters for a chunk that lays out about `rows` more rows: no more shaping than the rows
+    // asked for need, where a whole chunk would be several screens.
+    qsizetype ChunkForRows(qsizetype rows) const;
     // The number far rows starting at `position` take: after the rows from the start, and as
     // many again as the text between is estimated to fill.
     qsizetype EstimatedNumber(qsizetype position) const;
