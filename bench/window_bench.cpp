@@ -95,13 +95,15 @@ QString OneParagraph(qsizetype utf8Bytes, bool chinese) {
     return sentence.repeated(std::max<qsizetype>(1, utf8Bytes / sentenceBytes));
 }
 
-// Chinese, English, Arabic and emoji on one line, as a decoded chat log with its breaks taken out.
-QString MixedScripts(qsizetype utf8Bytes) {
-    const QString piece = QStringLiteral(
+// Chinese, English, Arabic and emoji on one line, as a decoded chat log with its breaks taken
+// out; or with them, a line break after every three pieces.
+QString MixedScripts(qsizetype utf8Bytes, bool lineBreaks = false) {
+    QString piece = QStringLiteral(
         "你好，朋友 Hello there, friend مرحبا بك يا صديقي 😀👍🏽 加密 "
         "text "
         "نص "
         "🇨🇳 ");
+    if (lineBreaks) piece = piece.repeated(3) + u'\n';
     const qsizetype pieceBytes = piece.toUtf8().size();
     return piece.repeated(std::max<qsizetype>(1, utf8Bytes / pieceBytes));
 }
@@ -277,6 +279,40 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
         QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
     dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
     dlg.m_encoding.reset();
+}
+
+// Ctrl+End in the plaintext field while the text is still being laid out, then Page Up three
+// times: each key to the end of the repaint, and the longest event-loop pass after each.
+void PageUpAfterCtrlEnd(CKalvexDlg& dlg, const QString& what, qsizetype bytes,
+                        const QString& text) {
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
+    DrainLongestPass(20);
+    plain->setFocus();
+    plain->setCursorPosition(0);
+    DrainLongestPass(20);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        const auto start = Clock::now();
+        QTest::keyClick(plain, key, modifiers);
+        RepaintFields(dlg);
+        return MsSince(start);
+    };
+    double slowest = press(Qt::Key_End, Qt::ControlModifier);
+    double stall = DrainLongestPass(20);
+    for (int i = 0; i < 3; ++i) {
+        slowest = std::max(slowest, press(Qt::Key_PageUp, Qt::NoModifier));
+        stall = std::max(stall, DrainLongestPass(20));
+    }
+    // Three pages up from the end, and on screen.
+    const qsizetype caret = plain->cursorPosition();
+    const bool right = caret > 0 && caret < text.size() &&
+                       plain->viewport()->rect().contains(plain->cursorRect().center());
+    Row("Ctrl+End then Page Up three times in " + Human(bytes) + " of " + what +
+            ", slowest key + longest pass after",
+        QStringLiteral("%1 + %2 ms").arg(slowest, 0, 'f', 1).arg(stall, 0, 'f', 1) +
+            (right ? "" : " (caret not three pages up and shown)"),
+        "<= 100 ms", slowest <= 100 && stall <= 100 && right);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
     DrainLongestPass();
 }
 
@@ -450,6 +486,16 @@ int main(int argc, char* argv[]) {
                           keys);
         if (maxMib >= 16) {
             OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
+        }
+    }
+
+    // Navigation far from what is laid out: the rows near the end are needed long before the
+    // layout from the event loop gets there.
+    if (!onlySize) {
+        for (const qsizetype size : {qsizetype(1) << 20, qsizetype(10) << 20}) {
+            if (size > (qsizetype(maxMib) << 20)) break;
+            PageUpAfterCtrlEnd(dlg, QStringLiteral("mixed scripts with line breaks"), size,
+                               MixedScripts(size, true));
         }
     }
 

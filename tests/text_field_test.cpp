@@ -321,6 +321,38 @@ class TextFieldTest : public QObject {
         QCOMPARE(m_field->anchorPosition(), 0);
     }
 
+    // Ctrl+End and Page Up in a long text, long before the layout from the event loop gets
+    // there: the caret lands where it lands in a field laid out whole, and shows, with the same
+    // row on top; once the layout from the event loop gets there, the same row stays on top.
+    void pagesFarPastTheLayout() {
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("paragraph %1, a few words to wrap at the width\n").arg(i);
+        Show(text);
+        auto* laidOut = new TextField(m_window.get());
+        laidOut->resize(m_field->size());
+        laidOut->move(0, 130);
+        laidOut->show();  // its width now, so that no resize starts its layout again
+        laidOut->setText(text);
+        laidOut->layoutEngine().AllRowStarts();
+        const auto topOf = [](TextField* f) { return f->layoutEngine().RowStart(f->firstVisibleRow()); };
+        for (TextField* f : {m_field, laidOut}) {
+            f->setFocus();
+            QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier);
+            for (int i = 0; i < 3; ++i) QTest::keyClick(f, Qt::Key_PageUp);
+        }
+        QVERIFY(!m_field->layoutEngine().IsComplete() && laidOut->layoutEngine().IsComplete());
+        QCOMPARE(m_field->cursorPosition(), laidOut->cursorPosition());
+        QVERIFY(m_field->cursorPosition() < text.size() - 100);
+        QVERIFY(m_field->viewport()->rect().contains(m_field->cursorRect().center()));
+        const qsizetype top = topOf(m_field);
+        QCOMPARE(top, topOf(laidOut));
+
+        QTRY_VERIFY(m_field->layoutEngine().IsComplete());
+        QCOMPARE(topOf(m_field), top);
+        QCOMPARE(m_field->firstVisibleRow(), laidOut->firstVisibleRow());
+    }
+
     void wheelScrolls() {
         QString text;
         for (int i = 0; i < 60; ++i) text += QStringLiteral("row %1\n").arg(i);

@@ -111,6 +111,9 @@ class TextLayoutEngineTest : public QObject {
     void editsTurnParagraphs();
     void typingWhileLayingOut();
     void laysOutLazily();
+    void rowsNearAFarPosition();
+    void rowsNearAFarPositionInOneLongParagraph();
+    void farRowsThroughEditsAndSlices();
     void movesVisually();
     void drawsSelectionAndPreedit();
 };
@@ -355,6 +358,177 @@ void TextLayoutEngineTest::laysOutLazily() {
     // The same width again keeps the layout.
     engine.SetWidth(400);
     QVERIFY(engine.IsComplete());
+}
+
+namespace {
+
+std::vector<qsizetype> ExactRows(const QString& text, qreal width) {
+    TextLayoutEngine fresh;
+    fresh.SetFont(FieldFont());
+    fresh.SetWidth(width);
+    fresh.SetText(&text);
+    return fresh.AllRowStarts();
+}
+
+qsizetype RowIn(const std::vector<qsizetype>& rows, qsizetype position) {
+    return qsizetype(std::upper_bound(rows.begin(), rows.end(), position) - rows.begin()) - 1;
+}
+
+}  // namespace
+
+// Far past what is laid out, the rows near a position are laid out on their own from the start
+// of its paragraph: the very rows a layout from the start gives, with the same geometry, before
+// and after it as far as asked. Edits there and before keep them so. Once the layout from the
+// start reaches them, they are numbered as it numbers them.
+void TextLayoutEngineTest::rowsNearAFarPosition() {
+    QString text = Repeated(Prose() + u'\n' + Mixed() + u'\n', 100000);
+    TextLayoutEngine engine, complete;
+    for (TextLayoutEngine* e : {&engine, &complete}) {
+        e->SetFont(FieldFont());
+        e->SetWidth(300);
+        e->SetText(&text);
+    }
+    complete.AllRowStarts();
+    const quint64 numbering = engine.RowNumbering();
+
+    // The rows around `position`, 40 before it (a few pages up) and 2 after, against the exact
+    // rows of the text as it is.
+    const auto checkNear = [&](qsizetype position, const char* what) {
+        const std::vector<qsizetype> exact = ExactRows(text, 300);
+        const qsizetype row = engine.RowNear(position);
+        const qsizetype at = RowIn(exact, position);
+        const qsizetype last = qsizetype(exact.size()) - 1;
+        for (qsizetype k = -40; k <= std::min<qsizetype>(2, last - at); ++k) {
+            const QByteArray where = QByteArray(what) + ", row " + QByteArray::number(k);
+            const qsizetype endsAt = at + k < last ? exact[size_t(at + k + 1)] : text.size();
+            QVERIFY2(engine.RowStart(row + k) == exact[size_t(at + k)], where);
+            QVERIFY2(engine.RowEnd(row + k) == endsAt, where);
+        }
+        QVERIFY2(!engine.IsComplete() && engine.KnownRows() < 100, what);
+    };
+
+    const qsizetype end = text.size() - 10;
+    checkNear(end, "far");
+    const qsizetype row = engine.RowNear(end);
+    const qsizetype exactRow = complete.RowOf(end);
+    for (qsizetype k = -3; k <= 0; ++k) {
+        for (qreal x : {-2.0, 33.3, 150.0, 290.0}) {
+            QCOMPARE(engine.XToCursor(row + k, x), complete.XToCursor(exactRow + k, x));
+            const qsizetype p = engine.XToCursor(row + k, x);
+            QCOMPARE(engine.CursorToX(row + k, p), complete.CursorToX(exactRow + k, p));
+        }
+    }
+
+    // Typing among the far rows; a line break before them; their paragraph's break deleted.
+    for (int i = 0; i < 3; ++i) {
+        text.insert(end - 5, u'k');
+        engine.TextReplaced(end - 5, 0, 1);
+    }
+    checkNear(end, "typed");
+    const qsizetype paragraph = text.lastIndexOf(u'\n', engine.RowStart(engine.RowNear(end)) - 1);
+    text.insert(text.size() / 2, QStringLiteral("new\n"));
+    engine.TextReplaced(text.size() / 2 - 4, 0, 4);
+    checkNear(end, "before");
+    text.remove(paragraph + 4, 1);
+    engine.TextReplaced(paragraph + 4, 1, 0);
+    checkNear(end, "break deleted");
+
+    while (!engine.LayoutSome(20)) {
+    }
+    QVERIFY(engine.RowNumbering() != numbering);
+    const std::vector<qsizetype> exact = ExactRows(text, 300);
+    QVERIFY(engine.AllRowStarts() == exact);
+    QCOMPARE(engine.RowNear(end), RowIn(exact, end));
+}
+
+// In a paragraph too long to lay out from its start, the rows near a far position are whole
+// rows around it, one after another; the layout from the start makes them exact.
+void TextLayoutEngineTest::rowsNearAFarPositionInOneLongParagraph() {
+    for (const QString& text : {Repeated(Prose(), 300000), Base64Line(300000)}) {
+        TextLayoutEngine engine;
+        engine.SetFont(FieldFont());
+        engine.SetWidth(300);
+        engine.SetText(&text);
+        const qsizetype position = text.size() - 1000;
+        const qsizetype row = engine.RowNear(position);
+        QVERIFY(engine.RowStart(row) <= position && position < engine.RowEnd(row));
+        for (qsizetype r = row - 30; r <= row + 5; ++r) {
+            QVERIFY(engine.RowStart(r) < engine.RowEnd(r));
+            QCOMPARE(engine.RowEnd(r), engine.RowStart(r + 1));
+        }
+        QVERIFY(!engine.IsComplete() && engine.KnownRows() < 100);
+        while (!engine.LayoutSome(20)) {
+        }
+        const std::vector<qsizetype> exact = ExactRows(text, 300);
+        QVERIFY(engine.AllRowStarts() == exact);
+        QCOMPARE(engine.RowNear(position), RowIn(exact, position));
+    }
+}
+
+// Far lookups, pages up and down from them, edits anywhere, slices of the layout from the start
+// and drawing, in a random order: a far row holds its position and the layout ends as a fresh
+// one does. KALVEX_FAR_ROWS_SEED and KALVEX_FAR_ROWS_STEPS run other and longer orders.
+void TextLayoutEngineTest::farRowsThroughEditsAndSlices() {
+    QString text = Repeated(Prose() + u'\n' + Mixed() + QStringLiteral("\r\n\n"), 60000) +
+                   Base64Line(30000) + u'\n' + Repeated(Prose() + u'\n', 60000);
+    const QStringList pieces = {QStringLiteral("k"),
+                                QStringLiteral("\n"),
+                                QStringLiteral("\r"),
+                                QStringLiteral("word "),
+                                Mixed(),
+                                QStringLiteral("\u2029")};
+    TextLayoutEngine engine;
+    engine.SetFont(FieldFont());
+    engine.SetWidth(280);
+    engine.SetText(&text);
+    QImage image(300, 200, QImage::Format_RGB32);
+    QRandomGenerator random(qEnvironmentVariableIntValue("KALVEX_FAR_ROWS_SEED") + 11);
+    const int steps = qEnvironmentVariableIsSet("KALVEX_FAR_ROWS_STEPS")
+                          ? qEnvironmentVariableIntValue("KALVEX_FAR_ROWS_STEPS")
+                          : 300;
+    for (int step = 0; step < steps; ++step) {
+        const qsizetype position = random.bounded(int(text.size() + 1));
+        const QByteArray where = "step " + QByteArray::number(step);
+        switch (random.bounded(6)) {
+            case 0: {
+                const qsizetype row = engine.RowNear(position);
+                QVERIFY2(engine.RowStart(row) <= position, where);
+                QVERIFY2(position < engine.RowEnd(row) || position == text.size(), where);
+                break;
+            }
+            case 1: {
+                const qsizetype row = engine.RowNear(position) + random.bounded(-60, 20);
+                const qsizetype x = engine.XToCursor(row, random.bounded(300));
+                QVERIFY2(x >= 0 && x <= text.size(), where);
+                engine.CursorToX(engine.RowNear(x), x);
+                break;
+            }
+            case 2: {
+                const qsizetype removed =
+                    std::min<qsizetype>(text.size() - position, random.bounded(5));
+                const QString inserted = pieces[random.bounded(pieces.size())];
+                text.replace(position, removed, inserted);
+                engine.TextReplaced(position, removed, inserted.size());
+                break;
+            }
+            case 3:
+                engine.LayoutSome(0.3);
+                break;
+            case 4: {
+                QPainter painter(&image);
+                engine.Draw(&painter, QPointF(4, 4), engine.RowNear(position) - 3, 190, position,
+                            position + 40, QPalette(), position, {});
+                break;
+            }
+            case 5:
+                engine.MoveLeft(position);
+                engine.MoveRight(position);
+                break;
+        }
+    }
+    while (!engine.LayoutSome(50)) {
+    }
+    QVERIFY(engine.AllRowStarts() == ExactRows(text, 280));
 }
 
 // Left and Right follow QTextLayout's visual order over a right-to-left run wrapped on several

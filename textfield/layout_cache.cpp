@@ -20,6 +20,7 @@ constexpr qsizetype kMaxSpareChars = 3000;
 }  // namespace
 
 RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spare) {
+    ForgetRenumbered();
     for (auto it = m_layouts.begin(); it != m_layouts.end(); ++it) {
         const RowLayout& cached = **it;
         if (cached.usableFrom <= first && cached.firstRow + cached.rows > last) {
@@ -32,28 +33,28 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
     const qsizetype asked = last;
     last += spare;
     // Clip to the paragraph's rows.
-    rows.EnsureRows(last + 1 + kLookAheadRows + 1);
+    rows.EnsureFollowing(first, last + 1 + kLookAheadRows - first);
     const qsizetype nextParagraph = rows.NextParagraphAfter(rows.Start(first));
     qsizetype paragraphEnd = m_shaper.Size();
     // The paragraph's last known row (its last row, once its end is known).
-    qsizetype paragraphLast = rows.Count() - 1;
+    qsizetype paragraphLast = rows.KnownEnd(first) - 1;
     if (nextParagraph >= 0) {
         paragraphEnd = nextParagraph - BreakLengthBefore(m_shaper.Text(), nextParagraph);
         paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
     }
     last = std::min(last, paragraphLast);
-    last = std::min(last, rows.Count() - 1);
+    last = std::min(last, rows.KnownEnd(first) - 1);
     // Spare rows only while the layout stays short: QTextLayout cuts runs into items of
     // 4096 characters, which may split a grapheme cluster, and a short layout is quick.
     auto span = [&](qsizetype lastRow) {
-        const qsizetype endRow = std::min(lastRow + 1 + kLookAheadRows, rows.Count() - 1);
-        return rows.Start(endRow) - rows.Start(std::max<qsizetype>(0, first - 1));
+        const qsizetype endRow = std::min(lastRow + 1 + kLookAheadRows, rows.KnownEnd(first) - 1);
+        return rows.Start(endRow) - rows.Start(std::max(rows.RunBegin(first), first - 1));
     };
     while (last > asked && span(last) > kMaxSpareChars) --last;
 
     // One row before, in the same paragraph, gives the runs that go on into the first row
     // their start, so that the caret at a row's start is placed as in the whole paragraph.
-    if (first > 0 && rows.Start(first - 1) >= paragraph) --first;
+    if (first > rows.RunBegin(first) && rows.Start(first - 1) >= paragraph) --first;
     auto made = std::make_unique<RowLayout>();
     made->start = rows.Start(first);
     made->firstRow = first;
@@ -63,20 +64,22 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
     made->rtl = m_shaper.RightToLeft(paragraph);
     made->layout = std::make_unique<QTextLayout>();
     for (qsizetype lookAhead = kLookAheadRows;; lookAhead *= 2) {
-        rows.EnsureRows(last + lookAhead + 2);
+        rows.EnsureFollowing(first, last + lookAhead + 1 - first);
         const qsizetype endRow = last + 1 + lookAhead;
-        const qsizetype end =
-            endRow < rows.Count() ? std::min(rows.Start(endRow), paragraphEnd) : paragraphEnd;
+        const qsizetype end = endRow < rows.KnownEnd(first)
+                                  ? std::min(rows.Start(endRow), paragraphEnd)
+                                  : paragraphEnd;
         const int lines = m_shaper.Lay(*made->layout, made->start, end, paragraph);
         made->end = end;
         // The lines must be the table's rows; far more look-ahead settles any that are not.
         bool same = lines >= made->rows;
         for (qsizetype i = 1; same && i <= made->rows && i < lines; ++i) {
-            same = first + i < rows.Count() &&
+            same = first + i < rows.KnownEnd(first) &&
                    made->start + made->layout->lineAt(int(i)).textStart() == rows.Start(first + i);
         }
         if (same || end >= paragraphEnd) break;
     }
+    ForgetRenumbered();
     if (m_layouts.size() >= kCachedLayouts) m_layouts.erase(m_layouts.begin());
     m_layouts.push_back(std::move(made));
     return *m_layouts.back();
@@ -87,11 +90,21 @@ LayoutCache::RowLine LayoutCache::LineOf(qsizetype row) {
     return {&covering, covering.layout->lineAt(int(row - covering.firstRow))};
 }
 
-void LayoutCache::TextReplaced(qsizetype position, qsizetype keptRow) {
+void LayoutCache::TextReplaced(qsizetype position) {
+    ForgetRenumbered();
+    // A layout's last row must end before the open row the edit left (the row table's last kept
+    // row, whose end is laid out again).
     std::erase_if(m_layouts, [&](const std::unique_ptr<RowLayout>& cached) {
-        return cached->end > position || cached->firstRow + cached->rows > keptRow ||
+        return cached->end > position ||
+               cached->firstRow + cached->rows > m_rows.KnownEnd(cached->firstRow) - 1 ||
                m_shaper.RightToLeft(cached->paragraph) != cached->rtl;
     });
+}
+
+void LayoutCache::ForgetRenumbered() {
+    if (m_numbering == m_rows.Numbering()) return;
+    m_numbering = m_rows.Numbering();
+    Clear();
 }
 
 }  // namespace kalvex::textfield

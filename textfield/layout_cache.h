@@ -46,14 +46,18 @@ class LayoutCache {
     RowLine LineOf(qsizetype row);
 
     void Clear() { m_layouts.clear(); }
-    // An edit at `position`, after which the row table kept rows up to `keptRow`: layouts wholly
-    // before the edit still hold, unless it turned their paragraph around.
-    void TextReplaced(qsizetype position, qsizetype keptRow);
+    // An edit at `position`, after the row table took it in: layouts wholly before the edit
+    // still hold, unless it turned their paragraph around.
+    void TextReplaced(qsizetype position);
 
   private:
+    // Layouts of rows the row table numbered anew show other rows under their numbers now.
+    void ForgetRenumbered();
+
     RowTable& m_rows;
     const ParagraphShaper& m_shaper;
     std::vector<std::unique_ptr<RowLayout>> m_layouts;  // most recent last
+    quint64 m_numbering = 0;  // the row table's numbering the layouts were made under
 };
 
 }  // namespace kalvex::textfield

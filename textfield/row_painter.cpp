@@ -27,11 +27,11 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
     const int pitch = m_shaper.RowHeight();
     const qsizetype visible = std::max<qsizetype>(1, qsizetype(std::ceil(height / pitch)));
     firstRow = m_rows.Clamp(firstRow);
-    m_rows.EnsureRows(firstRow + visible + 1);
+    m_rows.EnsureFollowing(firstRow, visible);
     // The row of a position, if it is laid out: one past the rows drawn is not drawn, and
     // finding its row must not lay out the whole text (a caret at the end of a long paste).
     auto shownRow = [&](qsizetype position) -> qsizetype {
-        return position >= 0 && m_rows.IsLaidOut(position) ? m_rows.RowOf(position) : -1;
+        return position >= 0 && m_rows.IsLaidOut(position) ? m_rows.RowNear(position) : -1;
     };
     const bool composing = !preedit.text.isEmpty();
     const qsizetype preeditRow = composing ? shownRow(preedit.position) : -1;
@@ -52,14 +52,16 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
     qreal y = topLeft.y();
     const qreal bottom = topLeft.y() + height;
     qsizetype row = firstRow;
-    while (row < m_rows.Count() && y < bottom) {
+    // The rows laid out together with the first: from the start of the text, or far ahead.
+    const auto known = [&] { return m_rows.KnownEnd(firstRow); };
+    while (row < known() && y < bottom) {
         if (row == preeditRow) {
             y += DrawPreeditRow(painter, QPointF(topLeft.x(), y), row, preedit);
             ++row;
             continue;
         }
-        qsizetype last = std::min<qsizetype>(m_rows.Count() - 1,
-                                             row + qsizetype(std::ceil((bottom - y) / pitch)) - 1);
+        qsizetype last =
+            std::min<qsizetype>(known() - 1, row + qsizetype(std::ceil((bottom - y) / pitch)) - 1);
         if (preeditRow > row) last = std::min(last, preeditRow - 1);
         // A new layout takes spare rows, so that scrolling reuses it.
         const RowLayout& covering = m_cache.Covering(row, row, last - row + kDrawSpareRows);
@@ -67,7 +69,7 @@ void RowPainter::Draw(QPainter* painter, QPointF topLeft, qsizetype firstRow, qr
         const qsizetype count = drawnLast - row + 1;
         const QPointF origin(topLeft.x(), y - qreal(row - covering.firstRow) * pitch);
         const qsizetype end =
-            drawnLast + 1 < m_rows.Count() ? m_rows.Start(drawnLast + 1) : m_shaper.Size();
+            drawnLast + 1 < known() ? m_rows.Start(drawnLast + 1) : m_shaper.Size();
         // Only these rows: the layout's other lines (and taller fallback glyphs) stay out.
         const QRectF clip(-kHuge, y, 2 * kHuge, qreal(count) * pitch);
         QList<QTextLayout::FormatRange> formats =

@@ -5,9 +5,19 @@
 // of the next chunk, so the rows are the ones a layout of the whole paragraph would give. After
 // an edit the rows are laid out again from the row before it, and the old rows come back,
 // shifted, as soon as a new row starts where an old one did.
+//
+// The rows from the start of the text are exact. Far past them (the caret sent to the end of a
+// long text), the rows near a position are laid out on their own: from the start of its
+// paragraph where that is near, which gives the exact rows, else from a likely row start, which
+// gives rows that may break elsewhere than the exact ones. These far rows are numbered by an
+// estimate of the rows before them. When the rows from the start reach them, they take over the
+// far rows from the first row both start at (numbered anew), or drop them once past; so do an
+// edit that touches what they depend on, and a position far from both. Numbering() tells when
+// row numbers handed out for far rows stopped holding.
 #pragma once
 
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 namespace kalvex::textfield {
@@ -21,61 +31,132 @@ class RowTable {
     // Forgets every row: the layout starts again from the first.
     void Restart();
     // `removed` characters at `position` were replaced by `added` characters. Returns the last
-    // row kept as it was; every row after it is laid out again.
+    // row from the start kept as it was; every row after it is laid out again.
     qsizetype TextReplaced(qsizetype position, qsizetype removed, qsizetype added);
 
-    // Progress. The table is complete when every row of the text is known.
-    bool IsComplete() const { return m_complete; }
-    // Lays out one chunk from the open row: about `chars` characters (a default size if 0), or
-    // more if that is not even a row.
+    // Progress of the rows from the start: complete when every row of the text is known.
+    bool IsComplete() const { return m_start.complete; }
+    // Lays out one chunk of the rows from the start: about `chars` characters (a default size if
+    // 0), or more if that is not even a row.
     void LayoutChunk(qsizetype chars = 0);
-    // Lays out for about `budgetMs` milliseconds (at least one chunk); true when complete.
+    // Lays out the rows from the start for about `budgetMs` milliseconds (at least one chunk);
+    // true when complete.
     bool LayoutFor(double budgetMs);
-    // Lays out until `count` rows are known, or the text ends.
-    void EnsureRows(qsizetype count);
-    // Lays out until the row holding `position` is known.
+    // Lays out until the row holding `position` is known among the rows from the start.
     void EnsurePosition(qsizetype position);
-    // Whether the row holding `position` is known.
+    // Whether the row holding `position` is known, from the start or far ahead.
     bool IsLaidOut(qsizetype position) const;
 
-    // The rows known so far, and an estimate of the total from the characters per row so far
-    // (the exact count once complete).
-    qsizetype Count() const { return qsizetype(m_rows.size()); }
+    // The rows known from the start, and an estimate of the rows of the whole text (the exact
+    // count once complete).
+    qsizetype Count() const { return m_start.Count(); }
     qsizetype EstimatedCount() const;
-    // Row starts. Unless the table is complete, the last known row is still open: its end is
-    // not known yet.
-    qsizetype Start(qsizetype row) const { return m_rows[size_t(row)]; }
-    const std::vector<qsizetype>& Starts() const { return m_rows; }
+    const std::vector<qsizetype>& Starts() const { return m_start.starts; }
+    // Changes whenever far rows are numbered anew or dropped.
+    quint64 Numbering() const { return m_numbering; }
 
-    // These lay out as far as they need to.
+    // The row holding `position`, laying out the rows from the start as far as it.
     qsizetype RowOf(qsizetype position);
-    // `row` within the rows of the text.
+    // The row holding `position`, laying out only rows near it: far rows if it lies far past
+    // the rows from the start.
+    qsizetype RowNear(qsizetype position);
+    // `row` within the rows of the text, laid out if need be: after the rows from the start or
+    // among the far rows (before them too, when it is nearer those), whichever it continues.
     qsizetype Clamp(qsizetype row);
-    // Where the row ends: the next row's start, or the end of the text.
+    // Lays out until the `count` rows after the known row `row` are known, among the rows laid
+    // out together with it (from the start, or far ahead), or those end.
+    void EnsureFollowing(qsizetype row, qsizetype count);
+    // The row a view scrolled to `row` shows: the row itself where it is known or continues the
+    // far rows, else the last row known from the start (a view scrolled past what is laid out
+    // follows the layout rather than wait for it).
+    qsizetype ShownRow(qsizetype row);
+    // Whether the text's last row is known and `row` comes after it.
+    bool IsAfterLastRow(qsizetype row) const;
+
+    // Row starts and ends of a known row (as Clamp gives). A row runs from its start to the next
+    // row's start; the last row of a paragraph includes its line break.
+    qsizetype Start(qsizetype row) const {
+        const Rows& rows = RowsOf(row);
+        return rows.starts[size_t(row - rows.base)];
+    }
+    // These lay out the row after `row` if need be.
     qsizetype End(qsizetype row);
     // The caret's last place in the row: before its line break, if any.
     qsizetype ContentEnd(qsizetype row);
+    // The first row, and one past the last row known, of the rows laid out together with `row`
+    // (from the start, or far ahead).
+    qsizetype RunBegin(qsizetype row) const { return RowsOf(row).base; }
+    qsizetype KnownEnd(qsizetype row) const { return RowsOf(row).End(); }
 
-    // The start of the paragraph holding `position`, among the rows known.
+    // Paragraphs, among the rows laid out together with the row starting at or before
+    // `position`: the start of the paragraph holding it, the start of the next one known (-1 if
+    // none), and the first row that starts at or after `position`.
     qsizetype ParagraphOf(qsizetype position) const;
-    // The start of the first paragraph after `position` known so far, or -1.
     qsizetype NextParagraphAfter(qsizetype position) const;
-    // The first row that starts at or after `position`, among the rows known.
     qsizetype FirstRowFrom(qsizetype position) const;
 
   private:
-    // Adds a row start; true when it meets the rows kept from before an edit, which are then
-    // taken back.
+    // Rows laid out one after another from a row start.
+    struct Rows {
+        qsizetype base = 0;  // the number of the first row
+        // Row starts. Unless complete, the last row is open: its end is not known yet.
+        std::vector<qsizetype> starts{0};
+        // Paragraph starts among them, after the start of the first row's paragraph.
+        std::vector<qsizetype> paragraphs{0};
+        bool complete = false;  // the last row ends the text, or `limit`
+        qsizetype limit = -1;   // where the rows must end, if not at the end of the text
+
+        qsizetype Count() const { return qsizetype(starts.size()); }
+        qsizetype End() const { return base + Count(); }
+        qsizetype IndexOf(qsizetype position) const;
+    };
+
+    const Rows& RowsOf(qsizetype row) const {
+        return m_far && row >= m_far->base ? *m_far : m_start;
+    }
+    const Rows& RowsAt(qsizetype position) const {
+        return m_far && position >= m_far->starts.front() ? *m_far : m_start;
+    }
+    bool Covers(const Rows& rows, qsizetype position) const;
+    // Lays out one chunk of `rows` from their open row.
+    void LayOut(Rows& rows, qsizetype chars);
+    // Adds a row start to `rows`; true when that took back rows laid out before.
+    bool Push(Rows& rows, qsizetype start, bool paragraph);
     bool PushRow(qsizetype start, bool paragraph);
+    void Finish(Rows& rows);
     void DropTail();
+
+    // Far rows.
+    // Characters the rows can be laid out over at once without a noticeable wait.
+    qsizetype Reach() const;
+    // Characters per row so far, for estimates.
+    double CharsPerRow() const;
+    // Characters for a chunk that lays out about `rows` more rows: no more shaping than the rows
+    // asked for need, where a whole chunk would be several screens.
+    qsizetype ChunkForRows(qsizetype rows) const;
+    // The number far rows starting at `position` take: after the rows from the start, and as
+    // many again as the text between is estimated to fill.
+    qsizetype EstimatedNumber(qsizetype position) const;
+    // Far rows around `position`, in place of any others.
+    void StartFar(qsizetype position);
+    // A row start at or before `target` and not before `floor`, likely where the exact rows
+    // would have one: after white space, else at a grapheme cluster.
+    qsizetype LikelyRowStart(qsizetype target, qsizetype floor) const;
+    // Lays out rows just before the far rows and puts them in front.
+    void ExtendFarBack();
+    // The rows from the start reached the far rows: they take them over from the first row both
+    // start at, or drop them once past; far rows they caught up with are numbered after them.
+    bool MeetFar();
+    void FarReplaced(qsizetype position, qsizetype removed, qsizetype added);
+    void DropFar();
 
     const ParagraphShaper& m_shaper;
 
-    // Row starts known so far.
-    std::vector<qsizetype> m_rows{0};
-    // Paragraph starts among them (each is also a row start).
-    std::vector<qsizetype> m_paragraphs{0};
-    bool m_complete = false;
+    // The rows from the start of the text.
+    Rows m_start;
+    // Rows laid out far past them, if any.
+    std::optional<Rows> m_far;
+    quint64 m_numbering = 0;
 
     // Rows from before an edit, shifted to the current text, taken back once the new layout
     // starts a row at one of them.

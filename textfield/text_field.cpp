@@ -35,9 +35,6 @@ namespace {
 constexpr int kMargin = 4;
 // How long one pass of the layout may run from the event loop: a key press never waits longer.
 constexpr double kLayoutSliceMs = 3;
-// A caret this far past what is laid out is not worth a wait: the view follows it once the
-// layout from the event loop gets there.
-constexpr qsizetype kSyncRevealChars = 4 * 1024;
 // A text that shrinks by this many characters (a megabyte or more) leaves enough freed memory
 // to be worth giving back once the window is idle.
 constexpr qsizetype kTrimAfterChars = qsizetype(512) << 10;
@@ -84,7 +81,7 @@ void TextField::setText(const QString& text) {
     m_layout.SetText(&m_buffer.Text());
     m_marks.clear();
     m_preferredX = -1;
-    m_pendingReveal = -1;
+    m_topPosition = 0;
     verticalScrollBar()->setValue(0);
     LayOutShownRows();
     UpdateScrollBar();
@@ -166,12 +163,24 @@ void TextField::redo() {
 }
 
 int TextField::firstVisibleRow() const {
+    QScrollBar* bar = verticalScrollBar();
+    if (m_layout.RowNumbering() != m_topNumbering) {
+        // The rows on screen were numbered anew (the layout from the start reached the rows laid
+        // out near the caret): the same text stays on top. A top that is not laid out any more
+        // is left to whatever moves the view next.
+        m_topNumbering = m_layout.RowNumbering();
+        if (m_layout.IsLaidOut(m_topPosition)) {
+            const qsizetype row = m_layout.RowNear(m_topPosition);
+            if (row > bar->maximum()) UpdateScrollBar();
+            bar->setValue(int(std::min<qsizetype>(row, std::numeric_limits<int>::max())));
+        }
+    }
     // A scroll past what is laid out (the bar's range is an estimate until then) shows the last
-    // known rows and follows as the layout from the event loop gets there: laying out megabytes
-    // at once would freeze the window.
-    const int value = verticalScrollBar()->value();
+    // rows laid out from the start, and follows as the layout from the event loop gets there:
+    // laying out megabytes at once would freeze the window.
+    const int value = bar->value();
     if (m_layout.IsComplete()) return value;
-    return int(std::min<qsizetype>(value, std::max<qsizetype>(0, m_layout.KnownRows() - 1)));
+    return int(m_layout.ShownRow(value));
 }
 
 int TextField::visibleRows() const {
@@ -199,31 +208,33 @@ qsizetype TextField::positionAt(QPoint viewportPoint) const {
     qsizetype row = firstVisibleRow() + qsizetype(std::floor(y / rowHeight));
     if (row < 0) return 0;
     m_layout.EnsureRow(row);
-    const qsizetype known = m_layout.KnownRows();
-    if (row >= known) {
-        if (m_layout.IsComplete()) return m_buffer.Text().size();
-        row = known - 1;
-    }
+    if (m_layout.IsAfterLastRow(row)) return m_buffer.Text().size();
+    // A row not laid out yet: the last one that is.
     return m_layout.XToCursor(row, viewportPoint.x() - area.left());
 }
 
 void TextField::ensureVisible(qsizetype position) {
-    if (!m_layout.IsLaidOut(position - kSyncRevealChars - 1)) {
-        // Far past the layout: follow once it gets there rather than freeze the window now.
-        m_pendingReveal = position;
-        ScheduleLayout();
-        return;
-    }
-    m_pendingReveal = -1;
-    const qsizetype row = m_layout.RowOf(position);
+    // Far past what is laid out, only the rows near `position` are laid out (see RowNear).
     QScrollBar* bar = verticalScrollBar();
     const int shown = visibleRows();
-    if (row > bar->maximum() + shown - 1) UpdateScrollBar();  // the estimate fell short
-    if (row < bar->value()) {
-        bar->setValue(int(std::min<qsizetype>(row, std::numeric_limits<int>::max())));
-    } else if (row >= bar->value() + shown) {
-        bar->setValue(int(std::min<qsizetype>(row - shown + 1, std::numeric_limits<int>::max())));
+    qsizetype top = bar->value();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const quint64 numbering = m_layout.RowNumbering();
+        const qsizetype row = m_layout.RowNear(position);
+        // Numbered anew on the way, the view's row is another row now: `position` goes to the
+        // bottom, as for a move down.
+        const bool renumbered = m_layout.RowNumbering() != numbering;
+        if (row < top && !renumbered) {
+            top = row;
+        } else if (row >= top + shown || renumbered) {
+            top = std::max<qsizetype>(0, row - shown + 1);
+            m_layout.EnsureRow(top);  // the rows above it, where they are not laid out yet
+            if (m_layout.RowNumbering() != numbering) continue;
+        }
+        break;
     }
+    if (top > bar->maximum()) UpdateScrollBar();  // the estimate fell short
+    bar->setValue(int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
 }
 
 // Changes
@@ -235,6 +246,8 @@ void TextField::Apply(const EditBuffer::Change& change) {
     if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     MoveMarks(change);
+    if (m_topPosition > change.position)
+        m_topPosition = std::max(change.position, m_topPosition + change.added - change.removed);
     m_preferredX = -1;
     LayOutShownRows();
     UpdateScrollBar();
@@ -350,15 +363,20 @@ void TextField::ScheduleLayout() {
 }
 
 bool TextField::LayoutSlice() {
+    const quint64 numbering = m_layout.RowNumbering();
     const bool behind = verticalScrollBar()->value() != firstVisibleRow();
     const bool complete = m_layout.LayoutSome(kLayoutSliceMs);
     UpdateScrollBar();
-    if (behind) viewport()->update();
-    if (m_pendingReveal >= 0) ensureVisible(std::min(m_pendingReveal, m_buffer.Text().size()));
+    // The layout from the start may have reached the rows on screen: firstVisibleRow() keeps
+    // the same text on top.
+    if (behind || m_layout.RowNumbering() != numbering) {
+        firstVisibleRow();
+        viewport()->update();
+    }
     return !complete;
 }
 
-void TextField::UpdateScrollBar() {
+void TextField::UpdateScrollBar() const {
     QScrollBar* bar = verticalScrollBar();
     const qsizetype rows = m_layout.EstimatedRows();
     const int shown = visibleRows();
@@ -369,13 +387,20 @@ void TextField::UpdateScrollBar() {
 
 void TextField::MoveByRows(qsizetype rows, bool keepAnchor) {
     const qsizetype cursor = m_buffer.Cursor();
-    const qsizetype row = m_layout.RowOf(cursor);
+    qsizetype row = m_layout.RowNear(cursor);
     if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
     const qreal keepX = m_preferredX;
-    // Past the first or the last row the caret stays on that row, where the column allows.
+    // Past the first or the last row the caret stays on that row, where the column allows. The
+    // rows on the way are laid out first; if that numbered them anew, the caret's row is found
+    // again among them.
+    const quint64 numbering = m_layout.RowNumbering();
     qsizetype target = std::max<qsizetype>(0, row + rows);
     m_layout.EnsureRow(target);
-    target = std::min(target, m_layout.KnownRows() - 1);
+    if (m_layout.RowNumbering() != numbering) {
+        row = m_layout.RowNear(cursor);
+        target = std::max<qsizetype>(0, row + rows);
+        m_layout.EnsureRow(target);
+    }
     setCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
     m_preferredX = keepX;
 }
@@ -455,6 +480,9 @@ void TextField::changeEvent(QEvent* event) {
 }
 
 void TextField::scrollContentsBy(int, int) {
+    // What stays on top if the rows are numbered anew.
+    m_topPosition = m_layout.RowStart(firstVisibleRow());
+    m_topNumbering = m_layout.RowNumbering();
     viewport()->update();
     UpdateInputMethod(Qt::ImCursorRectangle);
 }
@@ -510,9 +538,9 @@ bool TextField::HandleMove(QKeyEvent* event) {
     } else if (IsMove(event, K::MoveToPreviousWord, K::SelectPreviousWord, &keep)) {
         target = m_buffer.PreviousWordPosition(cursor);
     } else if (IsMove(event, K::MoveToStartOfLine, K::SelectStartOfLine, &keep)) {
-        target = m_layout.VisualRowStart(m_layout.RowOf(cursor));
+        target = m_layout.VisualRowStart(m_layout.RowNear(cursor));
     } else if (IsMove(event, K::MoveToEndOfLine, K::SelectEndOfLine, &keep)) {
-        target = m_layout.VisualRowEnd(m_layout.RowOf(cursor));
+        target = m_layout.VisualRowEnd(m_layout.RowNear(cursor));
     } else if (IsMove(event, K::MoveToStartOfDocument, K::SelectStartOfDocument, &keep)) {
         target = 0;
     } else if (IsMove(event, K::MoveToEndOfDocument, K::SelectEndOfDocument, &keep)) {

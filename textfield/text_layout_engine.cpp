@@ -28,8 +28,8 @@ struct TextLayoutEngine::Impl {
 
     qsizetype Move(qsizetype position, bool left) {
         position = std::clamp<qsizetype>(position, 0, shaper.Size());
-        const qsizetype row = rows.RowOf(position);
-        const qsizetype first = std::max<qsizetype>(0, row - 1);
+        const qsizetype row = rows.RowNear(position);
+        const qsizetype first = std::max(rows.RunBegin(row), row - 1);
         // The layout holds the rows on both sides, so QTextLayout crosses rows itself.
         const qsizetype paragraph = rows.ParagraphOf(rows.Start(row));
         const qsizetype from = rows.Start(first) >= paragraph ? first : row;
@@ -62,8 +62,8 @@ void TextLayoutEngine::SetText(const QString* text) {
 
 void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
     d->shaper.TextReplaced(position);
-    const qsizetype keep = d->rows.TextReplaced(position, removed, added);
-    d->cache.TextReplaced(position, keep);
+    d->rows.TextReplaced(position, removed, added);
+    d->cache.TextReplaced(position);
 }
 
 void TextLayoutEngine::SetFont(const QFont& font) {
@@ -85,7 +85,7 @@ bool TextLayoutEngine::IsComplete() const { return d->rows.IsComplete(); }
 
 bool TextLayoutEngine::LayoutSome(double budgetMs) { return d->rows.LayoutFor(budgetMs); }
 
-void TextLayoutEngine::EnsureRow(qsizetype row) { d->rows.EnsureRows(row + 2); }
+void TextLayoutEngine::EnsureRow(qsizetype row) { d->rows.EnsureFollowing(d->rows.Clamp(row), 1); }
 
 void TextLayoutEngine::EnsurePosition(qsizetype position) { d->rows.EnsurePosition(position); }
 
@@ -104,6 +104,14 @@ qsizetype TextLayoutEngine::RowContentEnd(qsizetype row) {
 }
 
 qsizetype TextLayoutEngine::RowOf(qsizetype position) { return d->rows.RowOf(position); }
+
+qsizetype TextLayoutEngine::RowNear(qsizetype position) { return d->rows.RowNear(position); }
+
+quint64 TextLayoutEngine::RowNumbering() const { return d->rows.Numbering(); }
+
+qsizetype TextLayoutEngine::ShownRow(qsizetype row) { return d->rows.ShownRow(row); }
+
+bool TextLayoutEngine::IsAfterLastRow(qsizetype row) const { return d->rows.IsAfterLastRow(row); }
 
 std::vector<qsizetype> TextLayoutEngine::AllRowStarts() {
     while (!d->rows.IsComplete()) d->rows.LayoutChunk();
@@ -152,7 +160,7 @@ qsizetype TextLayoutEngine::VisualRowEnd(qsizetype row) {
     row = d->rows.Clamp(row);
     const qsizetype end = d->rows.ContentEnd(row);
     // A row that wrapped after a space: End stops before that space, as Qt's own fields do.
-    if (end == d->rows.End(row) && row + 1 < d->rows.Count() && end > d->rows.Start(row) &&
+    if (end == d->rows.End(row) && row + 1 < d->rows.KnownEnd(row) && end > d->rows.Start(row) &&
         d->shaper.At(end - 1).isSpace())
         return end - 1;
     return end;
@@ -172,13 +180,13 @@ qsizetype TextLayoutEngine::PreeditOffsetAt(qsizetype firstRow, QPointF point,
 }
 
 QRectF TextLayoutEngine::CursorRect(qsizetype firstRow, qsizetype position) {
-    const qsizetype row = RowOf(position);
+    const qsizetype row = RowNear(position);
     return QRectF(CursorToX(row, position), qreal(row - firstRow) * d->shaper.RowHeight(), 1,
                   d->shaper.RowHeight());
 }
 
 QRectF TextLayoutEngine::CharacterRect(qsizetype firstRow, qsizetype position) {
-    const qsizetype row = RowOf(position);
+    const qsizetype row = RowNear(position);
     const qsizetype end = d->rows.ContentEnd(row);
     qsizetype next = position + 1;
     if (next < d->shaper.Size() && d->shaper.At(position).isHighSurrogate() &&

@@ -111,6 +111,16 @@ qsizetype FindParagraphBreak(QStringView text, qsizetype from, qsizetype to) {
     return -1;
 }
 
+qsizetype FindParagraphStart(QStringView text, qsizetype position) {
+    // Megabytes back on a text with no line break: one comparison for most characters.
+    const QChar* data = text.constData();
+    for (qsizetype i = position; i > 0; --i) {
+        const char16_t c = data[i - 1].unicode();
+        if ((c <= u'\r' && (c == u'\n' || c == u'\r')) || c == 0x2029) return i;
+    }
+    return 0;
+}
+
 std::pair<qsizetype, qsizetype> ParagraphAround(QStringView text, qsizetype position) {
     qsizetype start = position;
     while (start > 0 && !IsParagraphBreak(text.at(start - 1))) --start;

@@ -19,6 +19,8 @@ qsizetype BreakLengthAt(QStringView text, qsizetype i);
 qsizetype BreakLengthBefore(QStringView text, qsizetype i);
 // The first paragraph break in [from, to), or -1.
 qsizetype FindParagraphBreak(QStringView text, qsizetype from, qsizetype to);
+// The start of the paragraph holding `position`: after the last paragraph break before it.
+qsizetype FindParagraphStart(QStringView text, qsizetype position);
 // The paragraph around `position`, its line break included: [start, end).
 std::pair<qsizetype, qsizetype> ParagraphAround(QStringView text, qsizetype position);
 

@@ -118,7 +118,7 @@ class TextField : public QAbstractScrollArea {
 
     void Apply(const EditBuffer::Change& change);
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
-    void UpdateScrollBar();
+    void UpdateScrollBar() const;
     void UpdateLayoutWidth();
     // The rows on screen laid out now, the rest from the event loop.
     void LayOutShownRows();
@@ -160,8 +160,11 @@ class TextField : public QAbstractScrollArea {
     enum class DragUnit { kCharacter, kWord, kParagraph } m_dragUnit = DragUnit::kCharacter;
     qsizetype m_dragOriginStart = 0;
     qsizetype m_dragOriginEnd = 0;
-    qreal m_preferredX = -1;         // kept across up/down moves
-    qsizetype m_pendingReveal = -1;  // a position to scroll to once the layout reaches it
+    qreal m_preferredX = -1;  // kept across up/down moves
+    // The start of the first row shown, and the numbering of rows it was found under: when rows
+    // are numbered anew, the view is scrolled to keep it on top.
+    mutable qsizetype m_topPosition = 0;
+    mutable quint64 m_topNumbering = 0;
 };
 
 }  // namespace kalvex::textfield

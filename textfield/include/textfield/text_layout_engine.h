@@ -7,7 +7,9 @@
 // line is dropped and laid out again as the first of the next chunk, so the rows are the ones a
 // layout of the whole paragraph would give. The layout runs only as far as it is asked for;
 // LayoutSome finishes the rest in short slices. An edit lays out again from the row before it
-// and takes the old rows back, shifted, as soon as a new row starts where an old one did.
+// and takes the old rows back, shifted, as soon as a new row starts where an old one did. Far
+// past what is laid out (the caret sent to the end of a long text), RowNear lays out only the
+// rows near a position, numbered by an estimate until the layout from the start gets there.
 #pragma once
 
 #include <QFont>
@@ -75,7 +77,8 @@ class TextLayoutEngine {
     void EnsureRow(qsizetype row);
     // Lays out until the row holding `position` is known.
     void EnsurePosition(qsizetype position);
-    // Whether the row holding `position` is known, so that asking for it lays out nothing more.
+    // Whether the row holding `position` is known (from the start, or by RowNear), so that
+    // RowNear lays out nothing more for it.
     bool IsLaidOut(qsizetype position) const;
     // Rows known so far, and an estimate of the total from the characters per row so far (the
     // exact count once complete).
@@ -89,7 +92,22 @@ class TextLayoutEngine {
     qsizetype RowEnd(qsizetype row);
     // Where the caret can stand last in a row: before its line break, if any.
     qsizetype RowContentEnd(qsizetype row);
+    // The row holding `position`, laid out from the start of the text up to it.
     qsizetype RowOf(qsizetype position);
+    // The same without the wait: far past what is laid out from the start, only the rows near
+    // `position` are laid out (from its paragraph's start where that is near, else from a likely
+    // row start, so those rows may break elsewhere than the exact ones), numbered by an estimate
+    // of the rows before them. Row numbers of such rows hold until RowNumbering() changes: the
+    // layout from the start reached them, an edit touched what they depend on, or rows were
+    // needed far from them. Rows next to them, either side, are laid out as they are asked for.
+    qsizetype RowNear(qsizetype position);
+    quint64 RowNumbering() const;
+    // The first row a view scrolled to `row` shows: `row` where it is laid out or next to the
+    // rows near the last RowNear, else the last row laid out from the start (the view follows
+    // the layout rather than wait for it).
+    qsizetype ShownRow(qsizetype row);
+    // Whether the text's last row is known and `row` comes after it.
+    bool IsAfterLastRow(qsizetype row) const;
     // Every row start, for tests: lays out the whole text.
     std::vector<qsizetype> AllRowStarts();
 
