@@ -21,7 +21,7 @@ bool LooksLikeOption(std::string_view arg) {
 
 Command HelpFor(std::string_view topic) {
     Command c;
-    c.kind = CommandKind::Help;
+    c.kind = CommandKind::kHelp;
     c.helpTopic = topic;
     return c;
 }
@@ -116,7 +116,7 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
     }
     if (!positional.empty() && c.inPath) {
         const std::string_view what =
-            kind == CommandKind::Encrypt ? "TEXT" : (c.keys ? "CIPHERTEXT" : "LINE");
+            kind == CommandKind::kEncrypt ? "TEXT" : (c.keys ? "CIPHERTEXT" : "LINE");
         throw UsageError("'--in' and " + std::string(what) + " both given: use one of them");
     }
     if (!positional.empty() && !(positional.front() == "-" && !textAfterDashes)) {
@@ -138,7 +138,7 @@ Command ParseEncodings(std::span<const std::string_view> rest) {
             : UsageError("too many arguments");
     }
     Command c;
-    c.kind = CommandKind::Encodings;
+    c.kind = CommandKind::kEncodings;
     return c;
 }
 
@@ -163,7 +163,7 @@ Command ParseKeyStream(std::span<const std::string_view> rest) {
         throw UsageError("too many arguments");
     }
     Command c;
-    c.kind = CommandKind::KeyStream;
+    c.kind = CommandKind::kKeyStream;
     c.keys = KeyPair{ParseKeyNumberArg(positional[0]), ParseKeyNumberArg(positional[1])};
     return c;
 }
@@ -224,14 +224,14 @@ Command ParseArgs(std::span<const std::string_view> args) {
             throw UsageError("too many arguments");
         }
         Command c;
-        c.kind = CommandKind::Version;
+        c.kind = CommandKind::kVersion;
         return c;
     }
     if (first == "encrypt") {
-        return ParseCipherCommand(CommandKind::Encrypt, "encrypt", rest);
+        return ParseCipherCommand(CommandKind::kEncrypt, "encrypt", rest);
     }
     if (first == "decrypt") {
-        return ParseCipherCommand(CommandKind::Decrypt, "decrypt", rest);
+        return ParseCipherCommand(CommandKind::kDecrypt, "decrypt", rest);
     }
     if (first == "keystream") {
         return ParseKeyStream(rest);

@@ -35,7 +35,7 @@ class FileInput : public Input {
         try {
             return m_in.Read(buf, n);
         } catch (const IoError& e) {
-            throw FileError("read", m_path, e.errorNumber());
+            throw FileError("read", m_path, e.ErrorNumber());
         }
     }
 
@@ -45,7 +45,7 @@ class FileInput : public Input {
         try {
             return m_in.ReadAt(offset, buf, n);
         } catch (const IoError& e) {
-            throw FileError("read", m_path, e.errorNumber());
+            throw FileError("read", m_path, e.ErrorNumber());
         }
     }
 
@@ -101,7 +101,7 @@ class FileOutput : public OutputFile {
         try {
             m_out.Write(bytes);
         } catch (const IoError& e) {
-            throw FileError("write", m_shownPath, e.errorNumber());
+            throw FileError("write", m_shownPath, e.ErrorNumber());
         }
     }
 
@@ -109,7 +109,7 @@ class FileOutput : public OutputFile {
         try {
             m_out.Flush();
         } catch (const IoError& e) {
-            throw FileError("write", m_shownPath, e.errorNumber());
+            throw FileError("write", m_shownPath, e.ErrorNumber());
         }
     }
 
@@ -117,7 +117,7 @@ class FileOutput : public OutputFile {
         try {
             return m_out.WriteFromFile(fd, offset, size);
         } catch (const IoError& e) {
-            throw FileError("write", m_shownPath, e.errorNumber());
+            throw FileError("write", m_shownPath, e.ErrorNumber());
         }
     }
 

@@ -67,13 +67,13 @@ std::size_t FdInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
     }
 }
 
-FdOutput::FdOutput(int fd, std::size_t bufferSize) : fd_(fd), capacity_(bufferSize) {
-    buffer_.reserve(capacity_);
+FdOutput::FdOutput(int fd, std::size_t bufferSize) : m_fd(fd), m_capacity(bufferSize) {
+    m_buffer.reserve(m_capacity);
 }
 
 FdOutput::~FdOutput() {
     // Best effort only: callers that care about the result flush themselves.
-    if (!failed_) {
+    if (!m_failed) {
         try {
             Flush();
         } catch (const IoError&) {
@@ -83,29 +83,29 @@ FdOutput::~FdOutput() {
 
 void FdOutput::Write(std::string_view bytes) {
     // A block of half the buffer or more goes straight out: copying it gains next to nothing.
-    if (bytes.size() >= capacity_ / 2) {
+    if (bytes.size() >= m_capacity / 2) {
         Flush();
         WriteAll(bytes);
         return;
     }
-    if (buffer_.size() + bytes.size() > capacity_) {
+    if (m_buffer.size() + bytes.size() > m_capacity) {
         Flush();
     }
-    buffer_ += bytes;
+    m_buffer += bytes;
 }
 
 void FdOutput::Flush() {
-    if (buffer_.empty()) {
+    if (m_buffer.empty()) {
         return;
     }
     // The bytes are dropped even on failure, so that a later flush does not retry them.
     try {
-        WriteAll(buffer_);
+        WriteAll(m_buffer);
     } catch (const IoError&) {
-        buffer_.clear();
+        m_buffer.clear();
         throw;
     }
-    buffer_.clear();
+    m_buffer.clear();
 }
 
 bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
@@ -114,7 +114,7 @@ bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
     bool started = false;
     while (size > 0) {
         const ssize_t put = ::sendfile(
-            fd_, fd, &at, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
+            m_fd, fd, &at, static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30)));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -125,7 +125,7 @@ bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
         }
         if (put <= 0) {
             const int e = put < 0 ? errno : EIO;
-            failed_ = true;
+            m_failed = true;
             throw IoError("write error: " + ErrnoText(e), e);
         }
         started = true;
@@ -136,13 +136,13 @@ bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {
 
 void FdOutput::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t put = ::write(m_fd, bytes.data(), bytes.size());
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
             }
             const int e = errno;
-            failed_ = true;
+            m_failed = true;
             throw IoError("write error: " + ErrnoText(e), e);
         }
         bytes.remove_prefix(static_cast<std::size_t>(put));

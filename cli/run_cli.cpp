@@ -30,22 +30,22 @@ void ReportError(Output& err, std::string_view message) {
 
 void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files& files) {
     switch (command.kind) {
-        case CommandKind::Help:
+        case CommandKind::kHelp:
             out.Write(HelpText(command.helpTopic));
             break;
-        case CommandKind::Version:
+        case CommandKind::kVersion:
             out.Write(VersionText());
             break;
-        case CommandKind::Encrypt:
+        case CommandKind::kEncrypt:
             RunEncrypt(command, in, out, files);
             break;
-        case CommandKind::Decrypt:
+        case CommandKind::kDecrypt:
             RunDecrypt(command, in, out, err, files);
             break;
-        case CommandKind::KeyStream:
+        case CommandKind::kKeyStream:
             RunKeyStream(command, out);
             break;
-        case CommandKind::Encodings:
+        case CommandKind::kEncodings:
             out.Write(EncodingsText());
             break;
     }
@@ -58,7 +58,7 @@ void NoteTextNamingAFile(const Command& command, Files& files, Output& err) {
         !files.IsFile(*command.text)) {
         return;
     }
-    const bool encrypt = command.kind == CommandKind::Encrypt;
+    const bool encrypt = command.kind == CommandKind::kEncrypt;
     const std::string shown = ShowArg(*command.text);
     WriteQuietly(err, "kalvex-cli: note: '" + shown + "' is " + (encrypt ? "" : "un") +
                           "scrambled as text; to " + (encrypt ? "" : "un") +
@@ -111,7 +111,7 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
         return 2;
     } catch (const IoError& e) {
         // The reader went away (e.g. "| head"): not worth a message.
-        if (e.errorNumber() != EPIPE) {
+        if (e.ErrorNumber() != EPIPE) {
             ReportError(err, e.what());
         }
         return 1;

@@ -84,21 +84,21 @@ class FakeFiles : public kalvex::cli::Files {
 
     class FakeOutput : public kalvex::cli::OutputFile {
       public:
-        FakeOutput(FakeFiles& files, bool full) : files_(files), full_(full) {}
+        FakeOutput(FakeFiles& files, bool full) : m_files(files), m_full(full) {}
         void Write(std::string_view bytes) override {
-            if (full_) {
-                files_.Fail(ENOSPC);
+            if (m_full) {
+                m_files.Fail(ENOSPC);
             }
-            data_ += bytes;
+            m_data += bytes;
         }
-        void Commit() override { files_.committed.push_back(data_); }
+        void Commit() override { m_files.committed.push_back(m_data); }
         bool CanStartOver() const override { return true; }
-        void StartOver() override { data_.clear(); }
+        void StartOver() override { m_data.clear(); }
 
       private:
-        FakeFiles& files_;
-        bool full_;
-        std::string data_;
+        FakeFiles& m_files;
+        bool m_full;
+        std::string m_data;
     };
 
     [[noreturn]] void Fail(int errorNumber) {
@@ -126,8 +126,8 @@ Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes, s
     files.scratchFull = scratchFull;
     Run run;
     run.status = kalvex::cli::RunCli(args, in, out, err, files);
-    run.out = out.str();
-    run.err = err.str();
+    run.out = out.Str();
+    run.err = err.Str();
     run.fileFailed = files.failed;
     run.committed = files.committed;
     return run;

@@ -20,25 +20,25 @@ class CliHostileSurroundings : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/kalvex-cli-bad-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs a shell script with $CLI set, inside the temporary directory; its exit status.
     int Shell(const std::string& script) {
         const std::string command =
-            "cd '" + dir_.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
+            "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Read(const std::string& name) {
-        std::ifstream f(dir_ / name, std::ios::binary);
+        std::ifstream f(m_dir / name, std::ios::binary);
         std::ostringstream s;
         s << f.rdbuf();
         return s.str();
     }
 
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 // Each command with its input: the command writes a different amount and takes a different

@@ -32,15 +32,15 @@ class CliBinary : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/kalvex-cli-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs a shell script with $CLI set to the binary, inside the temporary directory.
     // Returns the exit status of the script, or 128 + signal.
     int Shell(const std::string& script) {
         const std::string command =
-            "cd '" + dir_.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
+            "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
         const int status = std::system(command.c_str());
         if (WIFEXITED(status)) {
             return WEXITSTATUS(status);
@@ -48,7 +48,7 @@ class CliBinary : public ::testing::Test {
         return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     }
 
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 TEST_F(CliBinary, RandomBinaryDataRoundTripsThroughAPipe) {
@@ -57,37 +57,37 @@ TEST_F(CliBinary, RandomBinaryDataRoundTripsThroughAPipe) {
     for (char& c : data) {
         c = static_cast<char>(rng());
     }
-    WriteFile(dir_ / "in", data);
+    WriteFile(m_dir / "in", data);
     ASSERT_EQ(Shell("\"$CLI\" encrypt < in | \"$CLI\" decrypt > out 2> err"), 0);
-    EXPECT_TRUE(ReadFile(dir_ / "out") == data);
-    EXPECT_EQ(ReadFile(dir_ / "err"), "");
+    EXPECT_TRUE(ReadFile(m_dir / "out") == data);
+    EXPECT_EQ(ReadFile(m_dir / "err"), "");
 }
 
 TEST_F(CliBinary, BadInputExitsTwoWithAMessageAndNoOutput) {
     EXPECT_EQ(Shell("\"$CLI\" encrypt --keys 12x 5 hello > out 2> err"), 2);
-    EXPECT_EQ(ReadFile(dir_ / "out"), "");
-    EXPECT_EQ(ReadFile(dir_ / "err"),
+    EXPECT_EQ(ReadFile(m_dir / "out"), "");
+    EXPECT_EQ(ReadFile(m_dir / "err"),
               "kalvex-cli: key number '12x' is not a signed 64-bit integer\n"
               "Try 'kalvex-cli --help'.\n");
 }
 
 TEST_F(CliBinary, FullDiskIsAnErrorNotASuccess) {
     EXPECT_EQ(Shell("\"$CLI\" encrypt hello > /dev/full 2> err"), 1);
-    EXPECT_EQ(ReadFile(dir_ / "err"), "kalvex-cli: write error: No space left on device\n");
+    EXPECT_EQ(ReadFile(m_dir / "err"), "kalvex-cli: write error: No space left on device\n");
 }
 
 TEST_F(CliBinary, ClosedPipeEndsQuietly) {
-    WriteFile(dir_ / "in", std::string(4 << 20, 'x'));
+    WriteFile(m_dir / "in", std::string(4 << 20, 'x'));
     // The reader takes one byte and leaves; the writer must not complain.
     ASSERT_EQ(Shell("\"$CLI\" encrypt < in 2> err | head -c 1 > /dev/null"), 0);
-    EXPECT_EQ(ReadFile(dir_ / "err"), "");
+    EXPECT_EQ(ReadFile(m_dir / "err"), "");
 }
 
 // The files decrypt writes before the end have no name, even while they are open, so nothing
 // can be left behind however the process ends: the scratch file that holds a large plaintext from
 // a pipe for standard output, and a new --out file until it is complete.
 TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
-    WriteFile(dir_ / "plain", std::string(24000000, 'x'));
+    WriteFile(m_dir / "plain", std::string(24000000, 'x'));
     ASSERT_EQ(Shell("\"$CLI\" encrypt < plain > line && mkdir tmp"), 0);
     struct Case {
         const char* output;   // how decrypt is told where to write
@@ -112,9 +112,9 @@ TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
                         "listing && exec 3>&- && "
                         "wait $pid && cmp -s back plain"),
                   0);
-        EXPECT_EQ(ReadFile(dir_ / "open"), "1\n");
+        EXPECT_EQ(ReadFile(m_dir / "open"), "1\n");
         // Only what the script made itself: no name for decrypt's file, in either place.
-        EXPECT_EQ(ReadFile(dir_ / "listing"),
+        EXPECT_EQ(ReadFile(m_dir / "listing"),
                   std::string(c.made) + "./line\n./open\n./pipe\n./plain\n./tmp\n");
     }
 }

@@ -46,8 +46,8 @@ Result RunArgs(const std::vector<std::string_view>& args, Input& in, Files& file
     StringOutput err;
     Result r;
     r.status = RunCli(args, in, out, err, files);
-    r.out = out.str();
-    r.err = err.str();
+    r.out = out.Str();
+    r.err = err.Str();
     return r;
 }
 

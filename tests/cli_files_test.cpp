@@ -27,19 +27,19 @@ class CliFiles : public ::testing::Test {
     void SetUp() override {
         char pattern[] = "/tmp/kalvex-cli-files-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        m_dir = pattern;
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs a shell script with $CLI set, inside the directory; stdout and stderr go to files.
     int Shell(const std::string& script) {
-        const std::string command = "cd '" + dir_.string() + "' && CLI='" + KALVEX_CLI_PATH +
+        const std::string command = "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH +
                                     "' && { " + script + " ; } > stdout 2> stderr";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::optional<std::string> Read(const std::string& name) {
-        std::ifstream f(dir_ / name, std::ios::binary);
+        std::ifstream f(m_dir / name, std::ios::binary);
         if (!f) {
             return std::nullopt;
         }
@@ -48,12 +48,12 @@ class CliFiles : public ::testing::Test {
         return s.str();
     }
     void Write(const std::string& name, const std::string& data) {
-        std::ofstream(dir_ / name, std::ios::binary) << data;
+        std::ofstream(m_dir / name, std::ios::binary) << data;
     }
     // Every file in the directory but the two the shell writes, sorted by name.
     std::vector<std::string> Names() {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(m_dir)) {
             const std::string name = entry.path().filename();
             if (name != "stdout" && name != "stderr") {
                 names.push_back(name);
@@ -63,7 +63,7 @@ class CliFiles : public ::testing::Test {
         return names;
     }
 
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 std::string Line(const std::string& text) {
@@ -240,8 +240,8 @@ TEST_F(CliFiles, DashInAndOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
+        fs::remove_all(m_dir);
+        fs::create_directory(m_dir);
         Write("notes.txt", "hello");
         Write("out.kvx", "old\n");
         Write("stdin", c.stdinData);
@@ -265,19 +265,19 @@ TEST_F(CliFiles, DashInAndOut) {
 
 TEST_F(CliFiles, ReplacedFileKeepsItsPermissionsAndLinks) {
     Write("real.kvx", "old\n");
-    fs::permissions(dir_ / "real.kvx",
+    fs::permissions(m_dir / "real.kvx",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::create_symlink("real.kvx", dir_ / "link.kvx");
+    fs::create_symlink("real.kvx", m_dir / "link.kvx");
     ASSERT_EQ(Shell("\"$CLI\" encrypt --keys 1700000000 12345 hello --out link.kvx"), 0);
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link.kvx"));
+    EXPECT_TRUE(fs::is_symlink(m_dir / "link.kvx"));
     EXPECT_EQ(Read("real.kvx"), Line("hello"));
-    EXPECT_EQ(fs::status(dir_ / "real.kvx").permissions(),
+    EXPECT_EQ(fs::status(m_dir / "real.kvx").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(CliFiles, NewFileFollowsTheUmask) {
     ASSERT_EQ(Shell("umask 027 && \"$CLI\" encrypt hello --out new.kvx"), 0);
-    EXPECT_EQ(fs::status(dir_ / "new.kvx").permissions(),
+    EXPECT_EQ(fs::status(m_dir / "new.kvx").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 

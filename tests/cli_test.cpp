@@ -36,8 +36,8 @@ Result RunArgs(std::initializer_list<std::string_view> args, Input& in) {
     StringOutput err;
     Result r;
     r.status = RunCli(argv, in, out, err);
-    r.out = out.str();
-    r.err = err.str();
+    r.out = out.Str();
+    r.err = err.Str();
     return r;
 }
 
@@ -97,8 +97,8 @@ TEST(CliBadInput, ExitsTwoWithOneNamedProblemAndNoOutput) {
         StringOutput out;
         StringOutput err;
         EXPECT_EQ(RunCli(c.args, in, out, err), 2);
-        EXPECT_EQ(out.str(), "");
-        const std::string& e = err.str();
+        EXPECT_EQ(out.Str(), "");
+        const std::string& e = err.Str();
         const std::string firstLine = e.substr(0, e.find('\n'));
         EXPECT_EQ(firstLine.rfind("kalvex-cli: ", 0), 0u) << e;
         EXPECT_NE(firstLine.find(c.message), std::string::npos) << e;
@@ -161,8 +161,8 @@ TEST(CliCommands, PinnedVectorAndItsVariants) {
         StringOutput out;
         StringOutput err;
         EXPECT_EQ(RunCli(c.args, in, out, err), 0);
-        EXPECT_EQ(out.str(), c.expectedOut);
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(out.Str(), c.expectedOut);
+        EXPECT_EQ(err.Str(), "");
     }
 }
 
@@ -202,9 +202,9 @@ TEST(CliCommands, InvalidBase64IsDecodedWithAWarning) {
         StringOutput out;
         StringOutput err;
         EXPECT_EQ(RunCli(args, in, out, err), 0);
-        EXPECT_EQ(out.str(), DecryptText(1, 2, ciphertext));
-        EXPECT_EQ(err.str().rfind("kalvex-cli: warning: ", 0), 0u) << err.str();
-        EXPECT_EQ(std::count(err.str().begin(), err.str().end(), '\n'), 1);
+        EXPECT_EQ(out.Str(), DecryptText(1, 2, ciphertext));
+        EXPECT_EQ(err.Str().rfind("kalvex-cli: warning: ", 0), 0u) << err.Str();
+        EXPECT_EQ(std::count(err.Str().begin(), err.Str().end(), '\n'), 1);
     }
 }
 
@@ -221,8 +221,8 @@ TEST(CliCommands, HelpAndVersion) {
         StringOutput out;
         StringOutput err;
         EXPECT_EQ(RunCli(args, in, out, err), 0);
-        EXPECT_EQ(out.str().rfind("Usage: kalvex-cli", 0), 0u);
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(out.Str().rfind("Usage: kalvex-cli", 0), 0u);
+        EXPECT_EQ(err.Str(), "");
     }
     EXPECT_NE(RunArgs({"help", "decrypt"}).out, RunArgs({"help"}).out);
     const Result v = RunArgs({"--version"});
@@ -234,9 +234,9 @@ TEST(CliCommands, HelpAndVersion) {
 class FailingOutput : public Output {
   public:
     FailingOutput(int errorNumber, bool failOnlyOnFlush)
-        : errorNumber_(errorNumber), failOnlyOnFlush_(failOnlyOnFlush) {}
+        : m_errorNumber(errorNumber), m_failOnlyOnFlush(failOnlyOnFlush) {}
     void Write(std::string_view) override {
-        if (!failOnlyOnFlush_) {
+        if (!m_failOnlyOnFlush) {
             Fail();
         }
     }
@@ -244,10 +244,10 @@ class FailingOutput : public Output {
 
   private:
     void Fail() {
-        throw IoError("write error: " + std::string(strerror(errorNumber_)), errorNumber_);
+        throw IoError("write error: " + std::string(strerror(m_errorNumber)), m_errorNumber);
     }
-    int errorNumber_;
-    bool failOnlyOnFlush_;
+    int m_errorNumber;
+    bool m_failOnlyOnFlush;
 };
 
 TEST(CliFailures, FailedWritesExitOne) {
@@ -266,7 +266,7 @@ TEST(CliFailures, FailedWritesExitOne) {
             FailingOutput out(c.errorNumber, c.onlyOnFlush);
             StringOutput err;
             EXPECT_EQ(RunCli(args, in, out, err), 1);
-            EXPECT_EQ(err.str(), c.expectedErr);
+            EXPECT_EQ(err.Str(), c.expectedErr);
         }
     }
 }
@@ -277,7 +277,7 @@ TEST(CliFailures, UnwritableWarningDoesNotFailTheCommand) {
     StringOutput out;
     FailingOutput err(EBADF, false);
     EXPECT_EQ(RunCli(args, in, out, err), 0);
-    EXPECT_EQ(out.str(), DecryptText(1, 2, "QUJD*REVG"));
+    EXPECT_EQ(out.Str(), DecryptText(1, 2, "QUJD*REVG"));
 }
 
 TEST(CliFailures, ReadErrorExitsOne) {
@@ -293,8 +293,8 @@ TEST(CliFailures, ReadErrorExitsOne) {
         StringOutput out;
         StringOutput err;
         EXPECT_EQ(RunCli(args, in, out, err), 1);
-        EXPECT_EQ(err.str(), "kalvex-cli: read error: Is a directory\n");
-        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.Str(), "kalvex-cli: read error: Is a directory\n");
+        EXPECT_EQ(out.Str(), "");
     }
 }
 
@@ -319,7 +319,7 @@ TEST(FdOutput, FailureSurfacesAtFlush) {
             out.Flush();
             ADD_FAILURE() << "no error from /dev/full";
         } catch (const IoError& e) {
-            EXPECT_EQ(e.errorNumber(), ENOSPC);
+            EXPECT_EQ(e.ErrorNumber(), ENOSPC);
         }
     }
     ::close(fd);
@@ -329,22 +329,22 @@ TEST(FdOutput, FailureSurfacesAtFlush) {
 // everywhere relative to the encoder's pieces.
 class GeneratedInput : public Input {
   public:
-    explicit GeneratedInput(std::size_t size) : left_(size) {}
+    explicit GeneratedInput(std::size_t size) : m_left(size) {}
     std::size_t Read(char* buf, std::size_t n) override {
         static constexpr std::size_t kPieces[] = {1, 2, 4093, 65537, 100000, 7, 196609};
-        std::size_t take = std::min({n, left_, kPieces[call_++ % std::size(kPieces)]});
+        std::size_t take = std::min({n, m_left, kPieces[m_call++ % std::size(kPieces)]});
         for (std::size_t i = 0; i < take; ++i) {
-            state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-            buf[i] = static_cast<char>(state_ >> 56);
+            m_state = m_state * 6364136223846793005u + 1442695040888963407u;
+            buf[i] = static_cast<char>(m_state >> 56);
         }
-        left_ -= take;
+        m_left -= take;
         return take;
     }
 
   private:
-    std::size_t left_;
-    std::size_t call_ = 0;
-    std::uint64_t state_ = 42;
+    std::size_t m_left;
+    std::size_t m_call = 0;
+    std::uint64_t m_state = 42;
 };
 
 TEST(CliLargeInput, StreamedEncryptMatchesTheCoreAndRoundTrips) {
@@ -380,17 +380,17 @@ TEST(CliLargeInput, StreamedEncryptMatchesTheCoreAndRoundTrips) {
 // it has reported its end (a terminal would wait for more typing there).
 class PiecesInput : public Input {
   public:
-    PiecesInput(std::string data, std::size_t maxRead) : in_(std::move(data), maxRead) {}
+    PiecesInput(std::string data, std::size_t maxRead) : m_in(std::move(data), maxRead) {}
     std::size_t Read(char* buf, std::size_t n) override {
-        EXPECT_FALSE(ended_) << "read again after the end";
-        const std::size_t got = in_.Read(buf, n);
-        ended_ = got == 0;
+        EXPECT_FALSE(m_ended) << "read again after the end";
+        const std::size_t got = m_in.Read(buf, n);
+        m_ended = got == 0;
         return got;
     }
 
   private:
-    StringInput in_;
-    bool ended_ = false;
+    StringInput m_in;
+    bool m_ended = false;
 };
 
 // A combined line on standard input is decrypted as it is read; cut anywhere, it must give what

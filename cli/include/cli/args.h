@@ -26,7 +26,7 @@ class DataError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class CommandKind { Help, Version, Encrypt, Decrypt, KeyStream, Encodings };
+enum class CommandKind { kHelp, kVersion, kEncrypt, kDecrypt, kKeyStream, kEncodings };
 
 struct KeyPair {
     std::int64_t keyOne = 0;
@@ -34,7 +34,7 @@ struct KeyPair {
 };
 
 struct Command {
-    CommandKind kind = CommandKind::Help;
+    CommandKind kind = CommandKind::kHelp;
     std::string_view helpTopic;               // Help: a command name, or empty for the general help
     std::optional<KeyPair> keys;              // given with --keys, or keystream's two numbers
     std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin

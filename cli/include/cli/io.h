@@ -15,11 +15,11 @@ namespace kalvex::cli {
 class IoError : public std::runtime_error {
   public:
     IoError(const std::string& what, int errorNumber)
-        : std::runtime_error(what), errorNumber_(errorNumber) {}
-    int errorNumber() const { return errorNumber_; }
+        : std::runtime_error(what), m_errorNumber(errorNumber) {}
+    int ErrorNumber() const { return m_errorNumber; }
 
   private:
-    int errorNumber_;
+    int m_errorNumber;
 };
 
 class Input {
@@ -82,15 +82,15 @@ class FdOutput : public Output {
     void Flush() override;
     bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) override;
     // Drops what is buffered, for output that is being thrown away.
-    void Discard() { buffer_.clear(); }
+    void Discard() { m_buffer.clear(); }
 
   private:
     void WriteAll(std::string_view bytes);
 
-    int fd_;
-    std::string buffer_;
-    std::size_t capacity_;
-    bool failed_ = false;
+    int m_fd;
+    std::string m_buffer;
+    std::size_t m_capacity;
+    bool m_failed = false;
 };
 
 class StringInput : public Input {
@@ -115,11 +115,11 @@ class StringInput : public Input {
 
 class StringOutput : public Output {
   public:
-    void Write(std::string_view bytes) override { data_ += bytes; }
-    const std::string& str() const { return data_; }
+    void Write(std::string_view bytes) override { m_data += bytes; }
+    const std::string& Str() const { return m_data; }
 
   private:
-    std::string data_;
+    std::string m_data;
 };
 
 }  // namespace kalvex::cli
