@@ -335,7 +335,9 @@ class TextFieldTest : public QObject {
         laidOut->show();  // its width now, so that no resize starts its layout again
         laidOut->setText(text);
         laidOut->layoutEngine().AllRowStarts();
-        const auto topOf = [](TextField* f) { return f->layoutEngine().RowStart(f->firstVisibleRow()); };
+        const auto topOf = [](TextField* f) {
+            return f->layoutEngine().RowStart(f->firstVisibleRow());
+        };
         for (TextField* f : {m_field, laidOut}) {
             f->setFocus();
             QTest::keyClick(f, Qt::Key_End, Qt::ControlModifier);
