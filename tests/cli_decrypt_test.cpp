@@ -24,6 +24,7 @@
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
+#include "cli_run.h"
 
 namespace kalvex::cli {
 namespace {
@@ -43,21 +44,7 @@ class SizesFor {
     StreamSizes m_saved;
 };
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunArgs(const std::vector<std::string_view>& args, Input& in, Files& files) {
-    StringOutput out;
-    StringOutput err;
-    Result r;
-    r.status = RunCli(args, in, out, err, files);
-    r.out = out.Str();
-    r.err = err.Str();
-    return r;
-}
+using Result = CliResult;
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);

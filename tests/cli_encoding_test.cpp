@@ -17,6 +17,7 @@
 #include "cli/io.h"
 #include "cli/run_cli.h"
 #include "cli/stream_sizes.h"
+#include "cli_run.h"
 
 namespace kalvex::cli {
 namespace {
@@ -35,21 +36,7 @@ std::string LineOf(const std::string& bytes) {
                               EncryptTextWithKeys(bytes, kKeyOne, kKeyTwo).ciphertext);
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunArgs(const std::vector<std::string_view>& args, Input& in, Files& files) {
-    StringOutput out;
-    StringOutput err;
-    Result r;
-    r.status = RunCli(args, in, out, err, files);
-    r.out = out.Str();
-    r.err = err.Str();
-    return r;
-}
+using Result = CliResult;
 
 std::string ReadFile(const fs::path& path) {
     std::ostringstream s;
