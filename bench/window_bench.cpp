@@ -239,6 +239,25 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text
     DrainLongestPass();
 }
 
+// What `keys` letters typed one by one cost: each key to the end of its repaint, the window
+// thread's CPU time for it, and the longest event-loop pass after any of them.
+struct KeyTimes {
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    double stall = 0;
+};
+
+KeyTimes TypeKeys(CKalvexDlg& dlg, kalvex::textfield::TextField* field, int keys) {
+    KeyTimes t;
+    for (int i = 0; i < keys; ++i) {
+        double cpuMs = 0;
+        t.ms.push_back(Keystroke(dlg, field, static_cast<char>('a' + i % 26), false, &cpuMs));
+        t.cpu.push_back(cpuMs);
+        t.stall = std::max(t.stall, DrainLongestPass(20));
+    }
+    return t;
+}
+
 // Key presses at the end of prose with line breaks, as in the main rows, while the window writes
 // plaintexts in a code page (its bytes converted again only around the edit, its lost characters
 // marked).
@@ -251,15 +270,7 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     plain->setFocus();
     plain->setCursorPosition(text.size());
     DrainLongestPass();
-    std::vector<double> ms;
-    std::vector<double> cpu;
-    double stall = 0;
-    for (int i = 0; i < keys; ++i) {
-        double cpuMs = 0;
-        ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), false, &cpuMs));
-        cpu.push_back(cpuMs);
-        stall = std::max(stall, DrainLongestPass(20));
-    }
+    auto [ms, cpu, stall] = TypeKeys(dlg, plain, keys);
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();
@@ -424,15 +435,7 @@ int main(int argc, char* argv[]) {
         DrainLongestPass();
         plain->setFocus();
         plain->setCursorPosition(plain->text().size());
-        std::vector<double> ms;
-        std::vector<double> cpu;
-        double stall = 0;
-        for (int i = 0; i < keys; ++i) {
-            double cpuMs = 0;
-            ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), false, &cpuMs));
-            cpu.push_back(cpuMs);
-            stall = std::max(stall, DrainLongestPass(20));
-        }
+        auto [ms, cpu, stall] = TypeKeys(dlg, plain, keys);
         const double worst = *std::max_element(ms.begin(), ms.end());
         if (size <= (1 << 20)) {
             std::sort(ms.begin(), ms.end());
