@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
@@ -24,6 +25,15 @@ namespace kalvex {
 bool g_liveEncrypt = false;
 
 namespace {
+
+// The end of `text` from `from` on, sharing its characters rather than copying them: for a long
+// ciphertext that is tens of megabytes not written again. Either string detaches when changed.
+QString SharedTail(const QString& text, qsizetype from) {
+    QString::DataPointer tail = text.data_ptr();
+    tail.setBegin(tail.data() + from);
+    tail.size -= from;
+    return QString(std::move(tail));
+}
 
 // Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here. The core reads
 // them through a view, so a long text is converted once and never copied.
@@ -142,10 +152,14 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encKey1 = result.keyOne;
     m_encKey2 = result.keyTwo;
     // Base64 is ASCII with no zero byte: as text it is the same characters, widened, and the line
-    // is the two numbers in the core's format followed by that text, with no second conversion.
-    m_encCipher = QString::fromLatin1(result.ciphertext.data(),
-                                      static_cast<qsizetype>(result.ciphertext.size()));
-    m_encCombined = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {})) + m_encCipher;
+    // is the two numbers in the core's format followed by that text. The bytes are widened once,
+    // into the line, and the ciphertext field shows the line's end without a copy of its own.
+    const QString numbers = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {}));
+    m_encCombined.reserve(numbers.size() + static_cast<qsizetype>(result.ciphertext.size()));
+    m_encCombined.append(numbers);
+    m_encCombined.append(QLatin1StringView(result.ciphertext.data(),
+                                           static_cast<qsizetype>(result.ciphertext.size())));
+    m_encCipher = SharedTail(m_encCombined, numbers.size());
     UpdateData(false);
     ShowLostCharacters();
     if (g_liveEncrypt) return;

@@ -487,10 +487,9 @@ int main(int argc, char* argv[]) {
                           keys);
         OneLineKeystrokes(dlg, QStringLiteral("English paragraph"), OneParagraph(1 << 20, false),
                           keys);
-        if (maxMib >= 16) {
-            OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
-        }
     }
+    if (maxMib >= 16 && (!onlySize || onlySize == (qsizetype(16) << 20)))
+        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
 
     // Navigation far from what is laid out: the rows near the end are needed long before the
     // layout from the event loop gets there.
