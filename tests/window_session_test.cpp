@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "app/kalvex_dlg.h"
+#include "app/window_encoding.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
 #include "dlg/data_exchange.h"
@@ -509,7 +510,10 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             const auto k2 = kalvex::dlg::ParseIntegerField(after[IDC_DEC_KEY2]);
             if (!k1 || !k2) return Fail("a key field holds no number after a decode");
             const std::string cipher = Bytes(after[IDC_DEC_CIPHER]);
-            if (after[IDC_DEC_PLAIN] != AsShown(kalvex::DecryptText(*k1, *k2, cipher)))
+            // Read as the window reads decoded bytes (UTF-8 if they are, else a code page).
+            const kalvex::DecodedText shown = kalvex::ReadDecodedText(
+                kalvex::DecryptText(*k1, *k2, cipher), m_dlg->m_encoding, m_dlg->m_localeEncoding);
+            if (after[IDC_DEC_PLAIN] != shown.text)
                 return Fail("the decoded plaintext is not what the fields decrypt to");
             if (after[IDC_DEC_COMBINED] != AsShown(kalvex::FormatCombinedLine(*k1, *k2, cipher)))
                 return Fail("the decoding panel's line is not the fields' line");
