@@ -385,7 +385,7 @@ void EditBufferTest::WordAtMatchesTextCursor() {
         EditBuffer buffer;
         buffer.SetText(text);
         for (qsizetype p = 0; p <= text.size(); ++p) {
-            if (p > 0 && text.at(p).isLowSurrogate()) continue;
+            if (p > 0 && p < text.size() && text.at(p).isLowSurrogate()) continue;
             QTextCursor cursor(&document);
             cursor.setPosition(int(p));
             cursor.select(QTextCursor::WordUnderCursor);
