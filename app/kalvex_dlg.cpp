@@ -116,6 +116,13 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
+    // The plaintext's bytes follow its edits rather than comparing the whole text on each key.
+    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN))) {
+        connect(plain, &textfield::TextField::contentsChange, this,
+                [this, plain](qsizetype position, qsizetype removed, qsizetype added) {
+                    m_encPlainBytes.TextReplaced(position, removed, added, plain->text().size());
+                });
+    }
     for (auto* field : findChildren<textfield::TextField*>()) {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);

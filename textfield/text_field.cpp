@@ -87,6 +87,7 @@ void TextField::setText(const QString& text) {
     UpdateScrollBar();
     viewport()->update();
     RaiseTextReplaced(this, change, m_buffer.Text());
+    emit contentsChange(change.position, change.removed, change.added);
     emit textChanged();
 }
 
@@ -255,6 +256,7 @@ void TextField::Apply(const EditBuffer::Change& change) {
     ShowCaret();
     RaiseTextReplaced(this, change, m_buffer.Text());
     RaiseCaretMoved(this, m_buffer.Cursor());
+    emit contentsChange(change.position, change.removed, change.added);
     emit textChanged();
     emit cursorPositionChanged();
     UpdateInputMethod(Qt::ImQueryInput);

@@ -89,6 +89,9 @@ class TextField : public QAbstractScrollArea {
     TextLayoutEngine& layoutEngine() const { return m_layout; }
 
   signals:
+    // `charsRemoved` characters at `position` were replaced by `charsAdded` others (setText: all of
+    // them); sent before textChanged, so that a reader can follow the text without comparing it.
+    void contentsChange(qsizetype position, qsizetype charsRemoved, qsizetype charsAdded);
     void textChanged();
     void cursorPositionChanged();
     void selectionChanged();
