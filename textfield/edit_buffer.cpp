@@ -14,6 +14,9 @@ qsizetype StepBytes(const QString& removed, const QString& inserted) {
     return (removed.size() + inserted.size()) * qsizetype(sizeof(QChar));
 }
 
+// Below this the copy an edit may make first is too quick to be worth making ahead of time.
+constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
+
 // The same text in a buffer of its own size, so that a step never keeps a larger allocation
 // alive behind it.
 QString Exact(const QString& text) {
@@ -47,6 +50,15 @@ EditBuffer::Change EditBuffer::SetText(const QString& text) {
     m_undoBytes = 0;
     m_groupOpen = false;
     return change;
+}
+
+bool EditBuffer::NeedsRoomForEdits() const {
+    return m_text.size() >= kLongTextChars &&
+           (!m_text.isDetached() || m_text.capacity() - m_text.size() < kSlackChars / 2);
+}
+
+void EditBuffer::MakeRoomForEdits() {
+    if (NeedsRoomForEdits()) m_text.reserve(m_text.size() + kSlackChars);
 }
 
 QString EditBuffer::SelectedText() const {
@@ -124,6 +136,7 @@ EditBuffer::Change EditBuffer::DeleteWordForward() {
 EditBuffer::Change EditBuffer::Replace(qsizetype start, qsizetype end, const QString& text,
                                        EditKind kind) {
     if (start == end && text.isEmpty()) return {};
+    if (m_beforeEdit) m_beforeEdit();
     Step step{start, {}, Exact(text), m_cursor, m_anchor, 0, 0, kind};
     if (start == 0 && end == m_text.size()) {
         // The whole text goes: hand its buffer to the step rather than copy it.
@@ -206,6 +219,7 @@ EditBuffer::Change EditBuffer::Replay(std::deque<Step>& from, std::deque<Step>& 
     // Undo puts back what the step removed; redo puts back what it inserted.
     const QString& out = undo ? step.inserted : step.removed;
     const QString& in = undo ? step.removed : step.inserted;
+    if (m_beforeEdit) m_beforeEdit();
     m_text.replace(step.position, out.size(), in);
     GiveBackSlack(m_text);
     m_cursor = undo ? step.cursorBefore : step.cursorAfter;

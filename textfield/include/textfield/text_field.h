@@ -89,6 +89,10 @@ class TextField : public QAbstractScrollArea {
     TextLayoutEngine& layoutEngine() const { return m_layout; }
 
   signals:
+    // An edit is about to change the text (setText apart): a holder of a copy of text() may let go
+    // of it now and take it again at contentsChange, so that a long text is edited in place
+    // instead of being copied for the edit.
+    void textAboutToChange();
     // `charsRemoved` characters at `position` were replaced by `charsAdded` others (setText: all of
     // them); sent before textChanged, so that a reader can follow the text without comparing it.
     void contentsChange(qsizetype position, qsizetype charsRemoved, qsizetype charsAdded);
@@ -120,6 +124,9 @@ class TextField : public QAbstractScrollArea {
     friend class LayoutScheduler;
 
     void Apply(const EditBuffer::Change& change);
+    // A long text that the user may be about to edit gets a buffer of its own with room to grow,
+    // in a pass of its own: otherwise the first key after it arrived would wait for that copy.
+    void MakeRoomSoon();
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar() const;
     void UpdateLayoutWidth();
@@ -153,6 +160,7 @@ class TextField : public QAbstractScrollArea {
 
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragScrollTimer;
+    QBasicTimer m_roomTimer;  // MakeRoomSoon's pass
     QBasicTimer m_tripleClickTimer;
     QPoint m_tripleClickPoint;
     QPoint m_lastDragPoint;
