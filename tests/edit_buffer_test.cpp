@@ -109,6 +109,7 @@ class EditBufferTest : public QObject {
     void UndoRestoresSelection();
     void BoundInBytes();
     void LargeCyclesStayWithinBound();
+    void RoomForEditsAfterALongPaste();
     void ExactText();
     void SetCursorNeverSplits();
     void GraphemesMatchBoundaryFinder();
@@ -291,6 +292,38 @@ void EditBufferTest::LargeCyclesStayWithinBound() {
     buffer.Undo();
     QCOMPARE(buffer.Text(), QString(qsizetype(10) << 20, QChar(u'A' + 5)));
     QVERIFY(!buffer.CanUndo());
+}
+
+// A long paste leaves the text sharing its characters with its undo step and its sender. Making
+// room gives the text a buffer of its own that edits change in place, and the step lets go of
+// its reference; undo and redo still give back each text exactly, the sender's string untouched.
+void EditBufferTest::RoomForEditsAfterALongPaste() {
+    EditBuffer buffer;
+    Run(buffer, {"t:ab"});
+    const qsizetype n = qsizetype(2) << 20;
+    const QString pasted(n, u'p');
+    buffer.SelectAll();
+    buffer.ReplaceSelection(pasted);
+    const qsizetype historyBefore = buffer.UndoBytes();
+    QVERIFY(buffer.NeedsRoomForEdits());
+    buffer.MakeRoomForEdits();
+    QVERIFY(!buffer.NeedsRoomForEdits());
+    QVERIFY(buffer.UndoBytes() < historyBefore);  // the paste is no longer held twice
+    const QChar* characters = buffer.Text().constData();
+    Run(buffer, {"g:5", "t:xy"});
+    QCOMPARE(buffer.Text().constData(), characters);
+    const QString edited = buffer.Text();
+    Run(buffer, {"u"});
+    QCOMPARE(buffer.Text(), pasted);
+    Run(buffer, {"u"});
+    QCOMPARE(buffer.Text(), QStringLiteral("ab"));
+    // The paste taken back counts again, beside the two characters typed.
+    QCOMPARE(buffer.UndoBytes(), historyBefore + 2 * qsizetype(sizeof(QChar)));
+    Run(buffer, {"r"});
+    QCOMPARE(buffer.Text(), pasted);
+    Run(buffer, {"r"});
+    QCOMPARE(buffer.Text(), edited);
+    QCOMPARE(pasted, QString(n, u'p'));
 }
 
 void EditBufferTest::ExactText() {

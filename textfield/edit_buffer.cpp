@@ -58,7 +58,21 @@ bool EditBuffer::NeedsRoomForEdits() const {
 }
 
 void EditBuffer::MakeRoomForEdits() {
-    if (NeedsRoomForEdits()) m_text.reserve(m_text.size() + kSlackChars);
+    if (!NeedsRoomForEdits()) return;
+    // A text that arrived whole shares its characters with the step that brought it. The step
+    // lets go of them (to take them back from the text if it is undone), so that they are not
+    // held twice once the text is edited.
+    if (!m_undo.empty()) {
+        Step& last = m_undo.back();
+        if (!last.insertedIsText && last.inserted.size() == m_text.size() &&
+            last.inserted.constData() == m_text.constData()) {
+            m_undoBytes -= StepBytes({}, last.inserted);
+            last.inserted = QString();
+            last.insertedIsText = true;
+            m_groupOpen = false;  // nothing typed joins it
+        }
+    }
+    m_text.reserve(m_text.size() + kSlackChars);
 }
 
 QString EditBuffer::SelectedText() const {
@@ -216,17 +230,27 @@ EditBuffer::Change EditBuffer::Replay(std::deque<Step>& from, std::deque<Step>& 
     if (from.empty()) return {};
     Step step = std::move(from.back());
     from.pop_back();
-    // Undo puts back what the step removed; redo puts back what it inserted.
+    if (m_beforeEdit) m_beforeEdit();
+    if (undo && step.insertedIsText) {
+        // The step inserted the whole text: take it back rather than copy it.
+        step.insertedIsText = false;
+        step.inserted = std::move(m_text);
+        m_undoBytes += StepBytes({}, step.inserted);
+        m_text = step.removed;
+    } else {
+        // Undo puts back what the step removed; redo puts back what it inserted.
+        m_text.replace(step.position, (undo ? step.inserted : step.removed).size(),
+                       undo ? step.removed : step.inserted);
+        GiveBackSlack(m_text);
+    }
     const QString& out = undo ? step.inserted : step.removed;
     const QString& in = undo ? step.removed : step.inserted;
-    if (m_beforeEdit) m_beforeEdit();
-    m_text.replace(step.position, out.size(), in);
-    GiveBackSlack(m_text);
     m_cursor = undo ? step.cursorBefore : step.cursorAfter;
     m_anchor = undo ? step.anchorBefore : step.anchorAfter;
     m_groupOpen = false;
     Change change{step.position, out.size(), in.size(), out};
     to.push_back(std::move(step));
+    TrimHistory();  // a text taken back counts again
     return change;
 }
 

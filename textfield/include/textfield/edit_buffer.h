@@ -105,6 +105,9 @@ class EditBuffer {
         qsizetype cursorBefore, anchorBefore;
         qsizetype cursorAfter, anchorAfter;
         EditKind kind;
+        // `inserted` was let go of: it is the whole text for as long as the step is the last
+        // one done, and is taken back from the text when the step is undone.
+        bool insertedIsText = false;
     };
 
     Change Replace(qsizetype start, qsizetype end, const QString& text, EditKind kind);
