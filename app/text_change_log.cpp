@@ -8,6 +8,7 @@ namespace kalvex {
 void TextChangeLog::Record(qsizetype position, qsizetype removed, qsizetype added,
                            qsizetype sizeAfter) {
     const qsizetype sizeBefore = sizeAfter - added + removed;
+    if (removed == 0 && added == 0 && sizeAfter == m_size) return;  // nothing changed
     if (!m_known || sizeBefore != m_size) {
         m_known = false;  // a gap: Take will say it cannot tell
         m_size = sizeAfter;

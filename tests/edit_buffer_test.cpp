@@ -294,16 +294,26 @@ void EditBufferTest::LargeCyclesStayWithinBound() {
     QVERIFY(!buffer.CanUndo());
 }
 
-// A long paste leaves the text sharing its characters with its undo step and its sender. Making
-// room gives the text a buffer of its own that edits change in place, and the step lets go of
-// its reference; undo and redo still give back each text exactly, the sender's string untouched.
+// A long paste leaves the text sharing its characters with its undo step, and with its sender
+// while the sender keeps them. Making room gives the text a buffer of its own that edits change
+// in place, and the step lets go of its reference; undo and redo still give back each text
+// exactly. While the sender keeps the text, no copy is made ahead of time.
 void EditBufferTest::RoomForEditsAfterALongPaste() {
-    EditBuffer buffer;
-    Run(buffer, {"t:ab"});
     const qsizetype n = qsizetype(2) << 20;
     const QString pasted(n, u'p');
+    {
+        EditBuffer kept;
+        kept.ReplaceSelection(pasted);
+        kept.MakeRoomForEdits();
+        QCOMPARE(kept.Text().constData(), pasted.constData());
+        Run(kept, {"t:x"});
+        QCOMPARE(pasted, QString(n, u'p'));
+    }
+
+    EditBuffer buffer;
+    Run(buffer, {"t:ab"});
     buffer.SelectAll();
-    buffer.ReplaceSelection(pasted);
+    buffer.ReplaceSelection(QString(n, u'p'));
     const qsizetype historyBefore = buffer.UndoBytes();
     QVERIFY(buffer.NeedsRoomForEdits());
     buffer.MakeRoomForEdits();
@@ -323,7 +333,6 @@ void EditBufferTest::RoomForEditsAfterALongPaste() {
     QCOMPARE(buffer.Text(), pasted);
     Run(buffer, {"r"});
     QCOMPARE(buffer.Text(), edited);
-    QCOMPARE(pasted, QString(n, u'p'));
 }
 
 void EditBufferTest::ExactText() {

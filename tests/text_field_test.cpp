@@ -579,21 +579,30 @@ class TextFieldTest : public QObject {
         }
     }
 
-    // A long text that arrives in the field gets a buffer of its own before the first key, so that
-    // keys change it in place; the sender's string is left as it was.
+    // A long text that arrives in the field gets room to grow before the first key, so that keys
+    // change it in place. One that its sender still holds is not copied ahead of time (the copy
+    // would be held beside the sender's even if no key came): the first key copies it, and the
+    // sender's string stays as it was.
     void longTextIsEditedInPlace() {
         Show(QString());
         m_field->setFocus();
-        const QString sent(qsizetype(1) << 20, u'a');
-        m_field->setText(sent);
-        QVERIFY(QTest::qWaitFor([&] { return m_field->buffer().Text().isDetached(); }));
+        const qsizetype n = qsizetype(1) << 20;
+        m_field->setText(QString(n, u'a'));
+        QVERIFY(QTest::qWaitFor([&] { return m_field->text().capacity() > n; }));
         const QChar* characters = m_field->text().constData();
-        m_field->setCursorPosition(sent.size() / 2);
+        m_field->setCursorPosition(n / 2);
         QTest::keyClicks(m_field, "xyz");
         QTest::keyClick(m_field, Qt::Key_Backspace);
         QCOMPARE(m_field->text().constData(), characters);
-        QCOMPARE(m_field->text().mid(sent.size() / 2 - 1, 4), "axya");
-        QCOMPARE(sent, QString(qsizetype(1) << 20, u'a'));
+        QCOMPARE(m_field->text().mid(n / 2 - 1, 4), "axya");
+
+        const QString sent(n, u'b');
+        m_field->setText(sent);
+        QTest::qWait(20);
+        QCOMPARE(m_field->text().constData(), sent.constData());
+        QTest::keyClick(m_field, Qt::Key_X);
+        QCOMPARE(m_field->text(), "x" + sent);
+        QCOMPARE(sent, QString(n, u'b'));
     }
 
     void pasteWithoutTextKeepsTheField() {

@@ -374,7 +374,7 @@ class WindowTest : public QObject, protected WindowFixture {
         plain->setFocus();
         QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
         QGuiApplication::clipboard()->clear();
-        QVERIFY(QTest::qWaitFor([&] { return plain->buffer().Text().isDetached(); }));
+        QVERIFY(QTest::qWaitFor([&] { return plain->text().capacity() > plain->text().size(); }));
         const QChar* characters = plain->text().constData();
         plain->setCursorPosition(text.size() / 2);
         QTest::keyClicks(plain, "ab");

@@ -72,7 +72,9 @@ void EditBuffer::MakeRoomForEdits() {
             m_groupOpen = false;  // nothing typed joins it
         }
     }
-    m_text.reserve(m_text.size() + kSlackChars);
+    // A text someone else still holds (its sender, say) is left as it is: a copy made now would
+    // be held beside theirs even if the text is never edited. The first edit makes it.
+    if (m_text.isDetached()) m_text.reserve(m_text.size() + kSlackChars);
 }
 
 QString EditBuffer::SelectedText() const {

@@ -505,7 +505,13 @@ void TextField::MakeRoomSoon() {
 void TextField::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_roomTimer.timerId()) {
         m_roomTimer.stop();
-        if (hasFocus() && !m_readOnly) m_buffer.MakeRoomForEdits();
+        if (hasFocus() && !m_readOnly && m_buffer.NeedsRoomForEdits()) {
+            // Readers that let go of the text for an edit do so for this move too, and take the
+            // text again from its new place; no character changes.
+            emit textAboutToChange();
+            m_buffer.MakeRoomForEdits();
+            emit contentsChange(0, 0, 0);
+        }
     } else if (event->timerId() == m_blinkTimer.timerId()) {
         m_caretShown = !m_caretShown;
         viewport()->update();

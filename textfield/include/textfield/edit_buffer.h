@@ -45,7 +45,8 @@ class EditBuffer {
 
     // Whether the next edit of a long text would have to copy all of it first: a text that just
     // arrived shares its characters with its sender (or the undo history), or has no room to
-    // grow. MakeRoomForEdits makes that copy ahead of time, when nobody is waiting for a key.
+    // grow. MakeRoomForEdits makes that copy ahead of time, when nobody is waiting for a key,
+    // unless someone outside the buffer still holds the text.
     bool NeedsRoomForEdits() const;
     void MakeRoomForEdits();
 

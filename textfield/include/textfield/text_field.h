@@ -89,9 +89,10 @@ class TextField : public QAbstractScrollArea {
     TextLayoutEngine& layoutEngine() const { return m_layout; }
 
   signals:
-    // An edit is about to change the text (setText apart): a holder of a copy of text() may let go
-    // of it now and take it again at contentsChange, so that a long text is edited in place
-    // instead of being copied for the edit.
+    // An edit is about to change the text (setText apart), or the text is about to move to a
+    // buffer with room for edits: a holder of a copy of text() may let go of it now and take it
+    // again at the contentsChange that follows, so that a long text is changed in place instead
+    // of being copied. (A move is reported as a change of no characters.)
     void textAboutToChange();
     // `charsRemoved` characters at `position` were replaced by `charsAdded` others (setText: all of
     // them); sent before textChanged, so that a reader can follow the text without comparing it.
