@@ -14,6 +14,7 @@
 
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
+#include "combined_line_text.h"
 #include "dlg/message_box.h"
 #include "encoding_menu.h"
 #include "res/dialog_templates.h"
@@ -116,6 +117,8 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
+    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN)))
+        FollowPlaintextEdits(plain);
     for (auto* field : findChildren<textfield::TextField*>()) {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);
@@ -123,6 +126,26 @@ bool CKalvexDlg::OnInitDialog() {
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;
+}
+
+void CKalvexDlg::FollowPlaintextEdits(textfield::TextField* plain) {
+    // Between keys m_encPlain shares the field's characters. Letting go of them just before an
+    // edit and taking them again right after it lets the field change a long text in place,
+    // where it would otherwise copy all of it first. Only a member that holds the field's text
+    // is let go: one the program has set for the next exchange keeps its value.
+    connect(plain, &textfield::TextField::textAboutToChange, this, [this, plain] {
+        const QString& text = plain->text();
+        m_encPlainLetGo =
+            m_encPlain.size() == text.size() && m_encPlain.constData() == text.constData();
+        if (m_encPlainLetGo) m_encPlain = QString();
+    });
+    // The plaintext's bytes follow its edits rather than comparing the whole text on each key.
+    connect(plain, &textfield::TextField::contentsChange, this,
+            [this, plain](qsizetype position, qsizetype removed, qsizetype added) {
+                if (m_encPlainLetGo) m_encPlain = plain->text();
+                m_encPlainLetGo = false;
+                m_encPlainBytes.TextReplaced(position, removed, added, plain->text().size());
+            });
 }
 
 std::span<const dlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {
@@ -147,19 +170,13 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encCombined.clear();
     SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
-    const kalvex::EncryptResult result =
-        kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, m_encoding));
-    m_encKey1 = result.keyOne;
-    m_encKey2 = result.keyTwo;
-    // Base64 is ASCII with no zero byte: as text it is the same characters, widened, and the line
-    // is the two numbers in the core's format followed by that text. The bytes are widened once,
-    // into the line, and the ciphertext field shows the line's end without a copy of its own.
-    const QString numbers = ToText(kalvex::FormatCombinedLine(m_encKey1, m_encKey2, {}));
-    m_encCombined.reserve(numbers.size() + static_cast<qsizetype>(result.ciphertext.size()));
-    m_encCombined.append(numbers);
-    m_encCombined.append(QLatin1StringView(result.ciphertext.data(),
-                                           static_cast<qsizetype>(result.ciphertext.size())));
-    m_encCipher = SharedTail(m_encCombined, numbers.size());
+    // The line is written as the ciphertext is made, and the ciphertext field shows the line's
+    // end without a copy of its own.
+    CombinedLineText line(m_encCombined);
+    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, m_encoding), line);
+    m_encKey1 = line.KeyOne();
+    m_encKey2 = line.KeyTwo();
+    m_encCipher = SharedTail(m_encCombined, line.CiphertextStart());
     UpdateData(false);
     ShowLostCharacters();
     if (g_liveEncrypt) return;

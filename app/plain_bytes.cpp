@@ -5,12 +5,13 @@ namespace kalvex {
 
 std::string_view PlainBytes::Update(const QString& text, const EncodingChoice& choice) {
     const codepage::Encoding encoding = WrittenEncoding(choice);
+    const std::optional<TextChange> change = m_edits.Take(text.size());
     if (encoding == codepage::Utf8Encoding()) {
         m_codePage.reset();
-        return m_utf8.Update(text);
+        return m_utf8.Update(text, change);
     }
     if (!m_codePage || m_codePage->GetEncoding() != encoding) {
-        m_utf8 = Utf8Mirror();  // its copy of a long text is not needed meanwhile
+        m_utf8 = Utf8Mirror();  // its bytes of a long text are not needed meanwhile
         m_codePage.emplace(encoding);
     }
     return m_codePage->Update(text);

@@ -1,61 +1,119 @@
 // SPDX-License-Identifier: MIT
 #include "app/utf8_mirror.h"
 
-#include "text_diff.h"
-
 #include <QByteArray>
 #include <QStringView>
 #include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "text_diff.h"
 
 namespace kalvex {
 
 namespace {
 
-// Below this a whole conversion is as quick as finding what changed.
+// Below this a whole conversion is as quick as finding the place of the change.
 constexpr qsizetype kSmallText = 64 * 1024;
 
-bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+// Counted a block at a time first: the compiler turns the count into vector code.
+constexpr std::size_t kBlock = 256;
 
-bool HasSurrogate(const char16_t* p, qsizetype n) {
-    bool found = false;
-    for (qsizetype i = 0; i < n; ++i) found |= IsSurrogate(p[i]);
-    return found;
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-16 characters of the UTF-8 sequences that start in p[0, n): one for each, two for a
+// four-byte one (a surrogate pair).
+qsizetype Utf16Units(const unsigned char* p, std::size_t n) {
+    qsizetype units = 0;
+    for (std::size_t i = 0; i < n; ++i) units += ((p[i] & 0xC0) != 0x80) + (p[i] >= 0xF0);
+    return units;
 }
 
-// UTF-8 length of text without surrogates.
-qsizetype BasicPlaneUtf8Length(const char16_t* p, qsizetype n) {
-    qsizetype bytes = n;
-    for (qsizetype i = 0; i < n; ++i) bytes += (p[i] >= 0x80) + (p[i] >= 0x800);
-    return bytes;
+int SequenceUnits(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+bool IsLead(unsigned char b) { return (b & 0xC0) != 0x80; }
+
+// The byte `units` UTF-16 characters after the character starting at byte `from`.
+std::size_t Forward(const std::string& bytes, std::size_t from, qsizetype units) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = from;
+    // A block holds at most one unit more than its bytes (a four-byte lead at its end).
+    while (units > qsizetype(kBlock) + 1 && at + kBlock <= bytes.size()) {
+        units -= Utf16Units(p + at, kBlock);
+        at += kBlock;
+    }
+    while (units > 0) {
+        if (IsLead(p[at])) units -= SequenceUnits(p[at]);
+        ++at;
+    }
+    while (at < bytes.size() && !IsLead(p[at])) ++at;
+    return at;
+}
+
+// The byte `units` UTF-16 characters before the character starting at byte `from`.
+std::size_t Backward(const std::string& bytes, std::size_t from, qsizetype units) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = from;
+    while (units > qsizetype(kBlock) + 1 && at >= kBlock) {
+        units -= Utf16Units(p + at - kBlock, kBlock);
+        at -= kBlock;
+    }
+    while (units > 0) {
+        --at;
+        if (IsLead(p[at])) units -= SequenceUnits(p[at]);
+    }
+    return at;
 }
 
 }  // namespace
 
-std::string_view Utf8Mirror::Update(const QString& text) {
-    if (!m_basicPlaneOnly || text.size() < kSmallText || m_text.size() < kSmallText) {
-        const QByteArray utf8 = text.toUtf8();
-        m_bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        m_text = text;
-        m_basicPlaneOnly = !HasSurrogate(Chars(text), text.size());
+void Utf8Mirror::ConvertWhole(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    m_bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    m_size = text.size();
+    m_markChars = 0;
+    m_markBytes = 0;
+}
+
+std::size_t Utf8Mirror::ByteOffset(qsizetype position) const {
+    // Counted from whichever known place is nearest: the start, the mark or the end.
+    const qsizetype fromMark = position - m_markChars;
+    if (position <= std::abs(fromMark) && position <= m_size - position)
+        return Forward(m_bytes, 0, position);
+    if (m_size - position <= std::abs(fromMark))
+        return Backward(m_bytes, m_bytes.size(), m_size - position);
+    return fromMark >= 0 ? Forward(m_bytes, m_markBytes, fromMark)
+                         : Backward(m_bytes, m_markBytes, -fromMark);
+}
+
+std::string_view Utf8Mirror::Update(const QString& text, const std::optional<TextChange>& change) {
+    const qsizetype size = text.size();
+    if (!change || change->sizeBefore != m_size || size < kSmallText) {
+        ConvertWhole(text);
         return m_bytes;
     }
-    // The old text has no surrogate, so the common start and end split no pair in either text.
-    const char16_t* const oldChars = Chars(m_text);
-    const char16_t* const newChars = Chars(text);
-    const qsizetype oldSize = m_text.size();
-    const qsizetype newSize = text.size();
-    const qsizetype prefix = CommonPrefix(oldChars, newChars, std::min(oldSize, newSize));
-    const qsizetype suffix =
-        CommonSuffix(oldChars, oldSize, newChars, newSize, std::min(oldSize, newSize) - prefix);
-    const QStringView changed(newChars + prefix, newSize - suffix - prefix);
-    const QByteArray changedUtf8 = changed.toUtf8();
-    const auto at = static_cast<std::size_t>(BasicPlaneUtf8Length(oldChars, prefix));
-    const auto removed = static_cast<std::size_t>(
-        BasicPlaneUtf8Length(oldChars + prefix, oldSize - suffix - prefix));
-    m_bytes.replace(at, removed, changedUtf8.constData(),
-                    static_cast<std::size_t>(changedUtf8.size()));
-    m_text = text;
-    m_basicPlaneOnly = !HasSurrogate(Chars(text) + prefix, changed.size());
+    const char16_t* const chars = Chars(text);
+    qsizetype prefix = std::min({change->prefix, size, m_size});
+    qsizetype suffix = std::min({change->suffix, size - prefix, m_size - prefix});
+    // Never split a surrogate pair between what is kept and what is converted again: an edit next
+    // to one half may make or break the pair.
+    if (prefix > 0 && IsHighSurrogate(chars[prefix - 1])) --prefix;
+    if (suffix > 0 && IsLowSurrogate(chars[size - suffix])) --suffix;
+
+    const std::size_t at = ByteOffset(prefix);
+    const qsizetype removedChars = m_size - suffix - prefix;
+    const std::size_t end = removedChars <= suffix ? Forward(m_bytes, at, removedChars)
+                                                   : Backward(m_bytes, m_bytes.size(), suffix);
+    const QByteArray changed = QStringView(chars + prefix, size - suffix - prefix).toUtf8();
+    m_bytes.replace(at, end - at, changed.constData(), static_cast<std::size_t>(changed.size()));
+    m_size = size;
+    m_markChars = size - suffix;
+    m_markBytes = at + static_cast<std::size_t>(changed.size());
+#ifndef NDEBUG
+    // The change came from the field's reports; a missed one would scramble the wrong bytes.
+    const QByteArray whole = text.toUtf8();
+    assert(std::string_view(whole.constData(), std::size_t(whole.size())) == m_bytes);
+#endif
     return m_bytes;
 }
 

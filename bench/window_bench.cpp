@@ -4,9 +4,10 @@
 // one line), a long paste, the two decode buttons on a long text, and the process's memory
 // after large texts come and go. Prints Markdown rows:
 //   | area | measure | kalvex | reference | ratio | target | met |
-//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N]
+//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N] [--one-line]
 //   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
-//   --keys sets how many key presses each size gets, default 50)
+//   --keys sets how many key presses each size gets, default 50; --one-line times only the key
+//   presses in texts on one line)
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -22,8 +23,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/kalvex_dlg.h"
@@ -46,6 +49,12 @@ double MsSince(Clock::time_point start) {
 }
 
 // CPU time of this thread: what a key press costs apart from waiting for a busy machine.
+long ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 double ThreadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -203,47 +212,12 @@ void Idle(int ms) {
     }
 }
 
-// Key presses in the middle of a text with no line break (the hard place: the paragraph around
-// the caret is as long as the text).
-void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, const QString& text, int keys) {
-    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
-    dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
-    DrainLongestPass();
-    plain->setFocus();
-    plain->setCursorPosition(text.size() / 2);
-    DrainLongestPass();
-    std::vector<double> ms;
-    double stall = 0;
-    for (int i = 0; i < keys; ++i) {
-        ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26)));
-        stall = std::max(stall, DrainLongestPass(20));
-    }
-    std::vector<double> sorted = ms;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double worst = sorted.back();
-    const qsizetype bytes = text.toUtf8().size();
-    const QString label =
-        QStringLiteral("keystroke in the middle of %1 on one line (%2), median / worst of %3")
-            .arg(Human(bytes), what)
-            .arg(keys);
-    if (bytes <= (1 << 20) + (1 << 16)) {
-        Row(label, MedianWorst(ms), "median <= 16 ms, worst <= 100 ms",
-            median <= 16 && worst <= 100);
-    } else {
-        Row(label, MedianWorst(ms), "worst <= 100 ms", worst <= 100);
-    }
-    Row("longest event-loop pass between those keystrokes",
-        QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
-    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
-    DrainLongestPass();
-}
-
 // What `keys` letters typed one by one cost: each key to the end of its repaint, the window
 // thread's CPU time for it, and the longest event-loop pass after any of them.
 struct KeyTimes {
     std::vector<double> ms;
     std::vector<double> cpu;
+    std::vector<long> faults;  // page faults of the window's thread during each key
     double stall = 0;
 };
 
@@ -251,11 +225,55 @@ KeyTimes TypeKeys(CKalvexDlg& dlg, kalvex::textfield::TextField* field, int keys
     KeyTimes t;
     for (int i = 0; i < keys; ++i) {
         double cpuMs = 0;
+        const long faults = ThreadPageFaults();
         t.ms.push_back(Keystroke(dlg, field, static_cast<char>('a' + i % 26), false, &cpuMs));
+        t.faults.push_back(ThreadPageFaults() - faults);
         t.cpu.push_back(cpuMs);
         t.stall = std::max(t.stall, DrainLongestPass(20));
     }
     return t;
+}
+
+// Key presses in the middle of a text with no line break (the hard place: the paragraph around
+// the caret is as long as the text). The bench keeps no reference of its own to the text, as no
+// one would in the program: the field's first edit would copy it.
+void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int keys) {
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    const qsizetype bytes = text.toUtf8().size();
+    const qsizetype middle = text.size() / 2;
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, std::exchange(text, QString()));
+    DrainLongestPass();
+    plain->setFocus();
+    plain->setCursorPosition(middle);
+    DrainLongestPass();
+    auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
+    if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            std::fprintf(stderr, "key %zu: %.1f ms, CPU %.1f ms, %ld page faults\n", i, ms[i],
+                         cpu[i], faults[i]);
+        }
+    }
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const double worst = sorted.back();
+    const QString label =
+        QStringLiteral("keystroke in the middle of %1 on one line (%2), median / worst of %3")
+            .arg(Human(bytes), what)
+            .arg(keys);
+    if (bytes <= (1 << 20) + (1 << 16)) {
+        Row(label, MedianWorst(ms), "<= 16 ms", median <= 16 && worst <= 16);
+    } else {
+        Row(label, MedianWorst(ms), "worst <= 50 ms", worst <= 50);
+    }
+    Row(QStringLiteral("keystroke in the middle of %1 on one line (%2), CPU time of the window's "
+                       "thread, median / worst")
+            .arg(Human(bytes), what),
+        MedianWorst(cpu), "-", true);
+    Row("longest event-loop pass between those keystrokes",
+        QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+    DrainLongestPass();
 }
 
 // Key presses at the end of prose with line breaks, as in the main rows, while the window writes
@@ -270,7 +288,7 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     plain->setFocus();
     plain->setCursorPosition(text.size());
     DrainLongestPass();
-    auto [ms, cpu, stall] = TypeKeys(dlg, plain, keys);
+    auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();
@@ -393,7 +411,10 @@ int main(int argc, char* argv[]) {
     int maxMib = 16;
     qsizetype onlySize = 0;
     int keys = 50;
-    for (int i = 1; i + 1 < argc; ++i) {
+    bool oneLineOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--one-line") == 0) oneLineOnly = true;
+        if (i + 1 == argc) break;
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--size-kib") == 0)
@@ -429,13 +450,13 @@ int main(int argc, char* argv[]) {
     kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
     for (const qsizetype size : sizes) {
-        if (size > (qsizetype(maxMib) << 20)) break;
+        if (size > (qsizetype(maxMib) << 20) || oneLineOnly) break;
         if (onlySize && size != onlySize) continue;
         dlg.SetDlgItemText(IDC_ENC_PLAIN, Prose(size));
         DrainLongestPass();
         plain->setFocus();
         plain->setCursorPosition(plain->text().size());
-        auto [ms, cpu, stall] = TypeKeys(dlg, plain, keys);
+        auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
         const double worst = *std::max_element(ms.begin(), ms.end());
         if (size <= (1 << 20)) {
             std::sort(ms.begin(), ms.end());
@@ -471,10 +492,11 @@ int main(int argc, char* argv[]) {
     // The same prose written in GBK; and in Windows-1252, which lacks its Chinese: most of its
     // characters are lost and marked.
     for (const qsizetype size : {qsizetype(1) << 20, qsizetype(16) << 20}) {
-        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize)) continue;
+        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize) || oneLineOnly)
+            continue;
         CodePageKeystrokes(dlg, "gbk", QStringLiteral("GBK"), Prose(size), keys);
     }
-    if (!onlySize || onlySize == (1 << 20)) {
+    if ((!onlySize || onlySize == (1 << 20)) && !oneLineOnly) {
         CodePageKeystrokes(dlg, "1252",
                            QStringLiteral("Windows-1252, Chinese prose (most characters lost)"),
                            Prose(1 << 20), keys);
@@ -490,6 +512,7 @@ int main(int argc, char* argv[]) {
     }
     if (maxMib >= 16 && (!onlySize || onlySize == (qsizetype(16) << 20)))
         OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
+    if (oneLineOnly) return 0;
 
     // Navigation far from what is laid out: the rows near the end are needed long before the
     // layout from the event loop gets there.

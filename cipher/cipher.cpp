@@ -12,27 +12,65 @@
 
 namespace kalvex {
 
-EncryptResult EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne,
-                                  std::int64_t keyTwo) {
+namespace {
+
+// A multiple of 3, so that pieces join without padding.
+constexpr std::size_t kPiece = 3 * 4096;
+
+// XORs and encodes a cache-sized piece at a time: the XORed copy of the whole text never exists.
+// `encode` is given each XORed piece and where its Base64 starts in the whole ciphertext.
+template <typename Encode>
+void ForEachPiece(std::string_view plaintext, std::int64_t keyOne, std::int64_t keyTwo,
+                  Encode&& encode) {
     const std::string keyStream = MakeKeyStream(keyOne, keyTwo);
-    std::string ciphertext(Base64EncodedSize(plaintext.size()), '\0');
-    // XOR and encode a cache-sized piece at a time: the XORed copy of the whole text never exists.
-    constexpr std::size_t kPiece = 3 * 4096;  // a multiple of 3, so pieces join without padding
     char piece[kPiece];
     for (std::size_t pos = 0; pos < plaintext.size(); pos += kPiece) {
         const std::size_t n = std::min(kPiece, plaintext.size() - pos);
         std::memcpy(piece, plaintext.data() + pos, n);
         XorWithKeyStreamInPlace(std::span<char>(piece, n), keyStream, pos);
-        Base64EncodeTo(std::string_view(piece, n), ciphertext.data() + pos / 3 * 4);
+        encode(std::string_view(piece, n), pos / 3 * 4);
     }
+}
+
+struct KeyNumbers {
+    std::int64_t keyOne = 0;
+    std::int64_t keyTwo = 0;
+};
+
+KeyNumbers FreshKeys() {
+    // The clock first, then the generator.
+    const auto keyOne = static_cast<std::int64_t>(std::time(nullptr));
+    return {keyOne, NextKeyTwo()};
+}
+
+}  // namespace
+
+EncryptResult EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne,
+                                  std::int64_t keyTwo) {
+    std::string ciphertext(Base64EncodedSize(plaintext.size()), '\0');
+    ForEachPiece(plaintext, keyOne, keyTwo, [&](std::string_view bytes, std::size_t at) {
+        Base64EncodeTo(bytes, ciphertext.data() + at);
+    });
     return EncryptResult{keyOne, keyTwo, std::move(ciphertext)};
 }
 
+void EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne, std::int64_t keyTwo,
+                         CiphertextSink& sink) {
+    sink.Begin(keyOne, keyTwo, Base64EncodedSize(plaintext.size()));
+    char encoded[Base64EncodedSize(kPiece)];
+    ForEachPiece(plaintext, keyOne, keyTwo, [&](std::string_view bytes, std::size_t) {
+        sink.Append(std::string_view(encoded, Base64EncodeTo(bytes, encoded)));
+    });
+}
+
 EncryptResult EncryptText(std::string_view plaintext) {
-    // The clock first, then the generator.
-    const auto keyOne = static_cast<std::int64_t>(std::time(nullptr));
-    const std::int64_t keyTwo = NextKeyTwo();
-    return EncryptTextWithKeys(plaintext, keyOne, keyTwo);
+    const KeyNumbers keys = FreshKeys();
+    return EncryptTextWithKeys(plaintext, keys.keyOne, keys.keyTwo);
+}
+
+void EncryptText(std::string_view plaintext, CiphertextSink& sink) {
+    const KeyNumbers keys = FreshKeys();
+    EncryptTextWithKeys(plaintext, keys.keyOne, keys.keyTwo, sink);
 }
 
 std::string DecryptText(std::int64_t keyOne, std::int64_t keyTwo, std::string_view ciphertext) {

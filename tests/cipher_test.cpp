@@ -73,6 +73,49 @@ TEST(Cipher, RandomBinaryRoundTripsUnderExtremeKeys) {
     }
 }
 
+// Gathers what a sink is given, and checks that Begin comes once, first.
+class CollectingSink : public CiphertextSink {
+  public:
+    void Begin(std::int64_t keyOne, std::int64_t keyTwo, std::size_t size) override {
+        EXPECT_EQ(begun, 0);
+        ++begun;
+        result.keyOne = keyOne;
+        result.keyTwo = keyTwo;
+        announced = size;
+    }
+    void Append(std::string_view piece) override {
+        EXPECT_EQ(begun, 1);
+        EXPECT_LE(piece.size(), 16384u);
+        result.ciphertext += piece;
+    }
+    int begun = 0;
+    std::size_t announced = 0;
+    EncryptResult result;
+};
+
+TEST(Cipher, SinkGetsTheSameCiphertextInPieces) {
+    std::mt19937_64 rng(11);
+    // Around the pieces' size (12288 bytes of plaintext), and none at all.
+    for (std::size_t n : {0u, 1u, 2u, 12287u, 12288u, 12289u, 24577u, 100000u}) {
+        std::string plain(n, '\0');
+        for (char& c : plain) c = static_cast<char>(rng());
+        CollectingSink sink;
+        EncryptTextWithKeys(plain, 1765812000, -4242, sink);
+        EXPECT_EQ(sink.result.keyOne, 1765812000);
+        EXPECT_EQ(sink.result.keyTwo, -4242);
+        const std::string whole = EncryptTextWithKeys(plain, 1765812000, -4242).ciphertext;
+        EXPECT_EQ(sink.announced, whole.size()) << n;
+        EXPECT_EQ(sink.result.ciphertext, whole) << n;
+    }
+    // Fresh keys: the clock, and a draw that decrypts what was given.
+    const std::time_t before = std::time(nullptr);
+    CollectingSink sink;
+    EncryptText("hello", sink);
+    EXPECT_GE(sink.result.keyOne, before);
+    EXPECT_LE(sink.result.keyOne, std::time(nullptr));
+    EXPECT_EQ(DecryptText(sink.result.keyOne, sink.result.keyTwo, sink.result.ciphertext), "hello");
+}
+
 TEST(Cipher, WrongKeysGiveOtherBytes) {
     const EncryptResult r = EncryptTextWithKeys("attack at dawn", 1700000000, 12345);
     EXPECT_NE(DecryptText(1700000000, 12346, r.ciphertext), "attack at dawn");

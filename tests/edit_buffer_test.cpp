@@ -109,6 +109,7 @@ class EditBufferTest : public QObject {
     void UndoRestoresSelection();
     void BoundInBytes();
     void LargeCyclesStayWithinBound();
+    void RoomForEditsAfterALongPaste();
     void ExactText();
     void SetCursorNeverSplits();
     void GraphemesMatchBoundaryFinder();
@@ -293,6 +294,47 @@ void EditBufferTest::LargeCyclesStayWithinBound() {
     QVERIFY(!buffer.CanUndo());
 }
 
+// A long paste leaves the text sharing its characters with its undo step, and with its sender
+// while the sender keeps them. Making room gives the text a buffer of its own that edits change
+// in place, and the step lets go of its reference; undo and redo still give back each text
+// exactly. While the sender keeps the text, no copy is made ahead of time.
+void EditBufferTest::RoomForEditsAfterALongPaste() {
+    const qsizetype n = qsizetype(2) << 20;
+    const QString pasted(n, u'p');
+    {
+        EditBuffer kept;
+        kept.ReplaceSelection(pasted);
+        kept.MakeRoomForEdits();
+        QCOMPARE(kept.Text().constData(), pasted.constData());
+        Run(kept, {"t:x"});
+        QCOMPARE(pasted, QString(n, u'p'));
+    }
+
+    EditBuffer buffer;
+    Run(buffer, {"t:ab"});
+    buffer.SelectAll();
+    buffer.ReplaceSelection(QString(n, u'p'));
+    const qsizetype historyBefore = buffer.UndoBytes();
+    QVERIFY(buffer.NeedsRoomForEdits());
+    buffer.MakeRoomForEdits();
+    QVERIFY(!buffer.NeedsRoomForEdits());
+    QVERIFY(buffer.UndoBytes() < historyBefore);  // the paste is no longer held twice
+    const QChar* characters = buffer.Text().constData();
+    Run(buffer, {"g:5", "t:xy"});
+    QCOMPARE(buffer.Text().constData(), characters);
+    const QString edited = buffer.Text();
+    Run(buffer, {"u"});
+    QCOMPARE(buffer.Text(), pasted);
+    Run(buffer, {"u"});
+    QCOMPARE(buffer.Text(), QStringLiteral("ab"));
+    // The paste taken back counts again, beside the two characters typed.
+    QCOMPARE(buffer.UndoBytes(), historyBefore + 2 * qsizetype(sizeof(QChar)));
+    Run(buffer, {"r"});
+    QCOMPARE(buffer.Text(), pasted);
+    Run(buffer, {"r"});
+    QCOMPARE(buffer.Text(), edited);
+}
+
 void EditBufferTest::ExactText() {
     const QString odd = QStringLiteral("a\u00A0b\u2028c\u2029d\re\r\nf\u200Dg\uFEFFh\t\u00A0");
     EditBuffer buffer;
@@ -385,7 +427,7 @@ void EditBufferTest::WordAtMatchesTextCursor() {
         EditBuffer buffer;
         buffer.SetText(text);
         for (qsizetype p = 0; p <= text.size(); ++p) {
-            if (p > 0 && text.at(p).isLowSurrogate()) continue;
+            if (p > 0 && p < text.size() && text.at(p).isLowSurrogate()) continue;
             QTextCursor cursor(&document);
             cursor.setPosition(int(p));
             cursor.select(QTextCursor::WordUnderCursor);

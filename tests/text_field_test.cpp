@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <functional>
 #include <memory>
 
 #include "fake_input_method.h"
@@ -514,6 +515,96 @@ class TextFieldTest : public QObject {
     }
 
     // Nothing on the clipboard, or no text there: a paste changes nothing.
+    // Readers that follow the text edit by edit rely on this: every change is announced before it
+    // is made (setText apart) and reported after it, with where it was; nothing is announced for
+    // a key that changes nothing.
+    void editsAreAnnouncedAndReported() {
+        Show(QStringLiteral("abc"));
+        m_field->setFocus();
+        int announced = 0;
+        QString before;
+        QString reported;
+        connect(m_field, &TextField::textAboutToChange, m_field, [&] { ++announced; });
+        connect(m_field, &TextField::contentsChange, m_field,
+                [&](qsizetype position, qsizetype removed, qsizetype added) {
+                    QString rebuilt = before;
+                    rebuilt.replace(position, removed, m_field->text().mid(position, added));
+                    reported = rebuilt;
+                });
+        struct Action {
+            const char* name;
+            std::function<void()> act;
+            int announcements;  // 0: nothing changes, or setText
+        };
+        const Action actions[] = {
+            {"type", [&] { QTest::keyClick(m_field, Qt::Key_X); }, 1},
+            {"Delete at the end",
+             [&] {
+                 QTest::keyClick(m_field, Qt::Key_End);
+                 QTest::keyClick(m_field, Qt::Key_Delete);
+             },
+             0},
+            {"Backspace", [&] { QTest::keyClick(m_field, Qt::Key_Backspace); }, 1},
+            {"undo", [&] { m_field->undo(); }, 1},
+            {"redo", [&] { m_field->redo(); }, 1},
+            {"redo with nothing to redo", [&] { m_field->redo(); }, 0},
+            {"insert over a selection",
+             [&] {
+                 m_field->setSelection(1, 3);
+                 m_field->insertText(QStringLiteral("中文"));
+             },
+             1},
+            {"input method commit",
+             [&] {
+                 QInputMethodEvent commit;
+                 commit.setCommitString(QStringLiteral("\U0001F600"));
+                 QApplication::sendEvent(m_field, &commit);
+             },
+             1},
+            {"Backspace at the start",
+             [&] {
+                 m_field->setCursorPosition(0);
+                 QTest::keyClick(m_field, Qt::Key_Backspace);
+             },
+             0},
+            {"setText", [&] { m_field->setText(QStringLiteral("new")); }, 0},
+        };
+        for (const Action& a : actions) {
+            before = m_field->text();
+            reported = before;
+            announced = 0;
+            a.act();
+            QVERIFY2(announced == a.announcements, a.name);
+            QVERIFY2(reported == m_field->text(), a.name);
+        }
+    }
+
+    // A long text that arrives in the field gets room to grow before the first key, so that keys
+    // change it in place. One that its sender still holds is not copied ahead of time (the copy
+    // would be held beside the sender's even if no key came): the first key copies it, and the
+    // sender's string stays as it was.
+    void longTextIsEditedInPlace() {
+        Show(QString());
+        m_field->setFocus();
+        const qsizetype n = qsizetype(1) << 20;
+        m_field->setText(QString(n, u'a'));
+        QVERIFY(QTest::qWaitFor([&] { return m_field->text().capacity() > n; }));
+        const QChar* characters = m_field->text().constData();
+        m_field->setCursorPosition(n / 2);
+        QTest::keyClicks(m_field, "xyz");
+        QTest::keyClick(m_field, Qt::Key_Backspace);
+        QCOMPARE(m_field->text().constData(), characters);
+        QCOMPARE(m_field->text().mid(n / 2 - 1, 4), "axya");
+
+        const QString sent(n, u'b');
+        m_field->setText(sent);
+        QTest::qWait(20);
+        QCOMPARE(m_field->text().constData(), sent.constData());
+        QTest::keyClick(m_field, Qt::Key_X);
+        QCOMPARE(m_field->text(), "x" + sent);
+        QCOMPARE(sent, QString(n, u'b'));
+    }
+
     void pasteWithoutTextKeepsTheField() {
         Show(QStringLiteral("kept"));
         m_field->setFocus();

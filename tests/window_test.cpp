@@ -362,6 +362,33 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(plain->text(), m_dlg->m_encPlain);
     }
 
+    // A long plaintext pasted and then typed into: the field changes it in place (the dialog lets
+    // go of its copy for each edit and takes the new text after), the dialog's copy still equals
+    // the field's text, and the line decrypts to it, surrogate pairs made and broken included.
+    void longPlaintextIsEditedInPlace() {
+        auto* plain = qobject_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        QString text;
+        while (text.size() < (qsizetype(1) << 20))
+            text += QStringLiteral("今天 fine é \U0001F600 ");
+        QGuiApplication::clipboard()->setText(text);
+        plain->setFocus();
+        QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(QTest::qWaitFor([&] { return plain->text().capacity() > plain->text().size(); }));
+        const QChar* characters = plain->text().constData();
+        plain->setCursorPosition(text.size() / 2);
+        QTest::keyClicks(plain, "ab");
+        QTest::keyClick(plain, Qt::Key_Backspace);
+        plain->insertText(QString(QChar(0xD83D)));  // a lone half, then its other half
+        plain->insertText(QString(QChar(0xDE00)));
+        QCOMPARE(plain->text().constData(), characters);
+        QCOMPARE(m_dlg->m_encPlain, plain->text());
+        const kalvex::CombinedLine line =
+            kalvex::ParseCombinedLine(Text(IDC_ENC_COMBINED).toStdString());
+        QCOMPARE(kalvex::DecryptText(line.keyOne, line.keyTwo, line.ciphertext),
+                 plain->text().toStdString());
+    }
+
     // A double click in a field that holds Base64 selects the whole run; in a plaintext field,
     // the word as in plain text.
     void doubleClickSelectsBase64RunsWhereFieldsHoldBase64() {

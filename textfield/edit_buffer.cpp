@@ -14,6 +14,9 @@ qsizetype StepBytes(const QString& removed, const QString& inserted) {
     return (removed.size() + inserted.size()) * qsizetype(sizeof(QChar));
 }
 
+// Below this the copy an edit may make first is too quick to be worth making ahead of time.
+constexpr qsizetype kLongTextChars = qsizetype(1) << 20;
+
 // The same text in a buffer of its own size, so that a step never keeps a larger allocation
 // alive behind it.
 QString Exact(const QString& text) {
@@ -47,6 +50,31 @@ EditBuffer::Change EditBuffer::SetText(const QString& text) {
     m_undoBytes = 0;
     m_groupOpen = false;
     return change;
+}
+
+bool EditBuffer::NeedsRoomForEdits() const {
+    return m_text.size() >= kLongTextChars &&
+           (!m_text.isDetached() || m_text.capacity() - m_text.size() < kSlackChars / 2);
+}
+
+void EditBuffer::MakeRoomForEdits() {
+    if (!NeedsRoomForEdits()) return;
+    // A text that arrived whole shares its characters with the step that brought it. The step
+    // lets go of them (to take them back from the text if it is undone), so that they are not
+    // held twice once the text is edited.
+    if (!m_undo.empty()) {
+        Step& last = m_undo.back();
+        if (!last.insertedIsText && last.inserted.size() == m_text.size() &&
+            last.inserted.constData() == m_text.constData()) {
+            m_undoBytes -= StepBytes({}, last.inserted);
+            last.inserted = QString();
+            last.insertedIsText = true;
+            m_groupOpen = false;  // nothing typed joins it
+        }
+    }
+    // A text someone else still holds (its sender, say) is left as it is: a copy made now would
+    // be held beside theirs even if the text is never edited. The first edit makes it.
+    if (m_text.isDetached()) m_text.reserve(m_text.size() + kSlackChars);
 }
 
 QString EditBuffer::SelectedText() const {
@@ -124,6 +152,7 @@ EditBuffer::Change EditBuffer::DeleteWordForward() {
 EditBuffer::Change EditBuffer::Replace(qsizetype start, qsizetype end, const QString& text,
                                        EditKind kind) {
     if (start == end && text.isEmpty()) return {};
+    if (m_beforeEdit) m_beforeEdit();
     Step step{start, {}, Exact(text), m_cursor, m_anchor, 0, 0, kind};
     if (start == 0 && end == m_text.size()) {
         // The whole text goes: hand its buffer to the step rather than copy it.
@@ -203,16 +232,27 @@ EditBuffer::Change EditBuffer::Replay(std::deque<Step>& from, std::deque<Step>& 
     if (from.empty()) return {};
     Step step = std::move(from.back());
     from.pop_back();
-    // Undo puts back what the step removed; redo puts back what it inserted.
+    if (m_beforeEdit) m_beforeEdit();
+    if (undo && step.insertedIsText) {
+        // The step inserted the whole text: take it back rather than copy it.
+        step.insertedIsText = false;
+        step.inserted = std::move(m_text);
+        m_undoBytes += StepBytes({}, step.inserted);
+        m_text = step.removed;
+    } else {
+        // Undo puts back what the step removed; redo puts back what it inserted.
+        m_text.replace(step.position, (undo ? step.inserted : step.removed).size(),
+                       undo ? step.removed : step.inserted);
+        GiveBackSlack(m_text);
+    }
     const QString& out = undo ? step.inserted : step.removed;
     const QString& in = undo ? step.removed : step.inserted;
-    m_text.replace(step.position, out.size(), in);
-    GiveBackSlack(m_text);
     m_cursor = undo ? step.cursorBefore : step.cursorAfter;
     m_anchor = undo ? step.anchorBefore : step.anchorAfter;
     m_groupOpen = false;
     Change change{step.position, out.size(), in.size(), out};
     to.push_back(std::move(step));
+    TrimHistory();  // a text taken back counts again
     return change;
 }
 

@@ -41,6 +41,9 @@ constexpr qsizetype kTrimAfterChars = qsizetype(512) << 10;
 // How much text around the caret an input method is shown.
 constexpr qsizetype kSurroundingChars = 1024;
 
+// A paste at least this long may leave the text's buffer shared (MakeRoomSoon).
+constexpr qsizetype kLongPasteChars = qsizetype(1) << 16;
+
 bool IsMove(QKeyEvent* event, QKeySequence::StandardKey move, QKeySequence::StandardKey select,
             bool* keepAnchor) {
     if (event->matches(move)) {
@@ -64,6 +67,7 @@ TextField::TextField(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::Base);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setAttribute(Qt::WA_KeyCompression, false);
+    m_buffer.SetBeforeEdit([this] { emit textAboutToChange(); });
     m_layout.SetText(&m_buffer.Text());
     m_layout.SetFont(font());
     UpdateLayoutWidth();
@@ -87,7 +91,9 @@ void TextField::setText(const QString& text) {
     UpdateScrollBar();
     viewport()->update();
     RaiseTextReplaced(this, change, m_buffer.Text());
+    emit contentsChange(change.position, change.removed, change.added);
     emit textChanged();
+    MakeRoomSoon();
 }
 
 void TextField::setReadOnly(bool readOnly) {
@@ -255,9 +261,13 @@ void TextField::Apply(const EditBuffer::Change& change) {
     ShowCaret();
     RaiseTextReplaced(this, change, m_buffer.Text());
     RaiseCaretMoved(this, m_buffer.Cursor());
+    emit contentsChange(change.position, change.removed, change.added);
     emit textChanged();
     emit cursorPositionChanged();
     UpdateInputMethod(Qt::ImQueryInput);
+    // A long paste shares its characters with the undo history. Not after every key: a reader
+    // that holds the text between keys lets go of it for the edit (textAboutToChange).
+    if (change.added >= kLongPasteChars) MakeRoomSoon();
 }
 
 void TextField::setMarkedRanges(std::vector<MarkedRange> marks) {
@@ -487,8 +497,22 @@ void TextField::scrollContentsBy(int, int) {
     UpdateInputMethod(Qt::ImCursorRectangle);
 }
 
+void TextField::MakeRoomSoon() {
+    if (hasFocus() && !m_readOnly && !m_roomTimer.isActive() && m_buffer.NeedsRoomForEdits())
+        m_roomTimer.start(0, this);
+}
+
 void TextField::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_blinkTimer.timerId()) {
+    if (event->timerId() == m_roomTimer.timerId()) {
+        m_roomTimer.stop();
+        if (hasFocus() && !m_readOnly && m_buffer.NeedsRoomForEdits()) {
+            // Readers that let go of the text for an edit do so for this move too, and take the
+            // text again from its new place; no character changes.
+            emit textAboutToChange();
+            m_buffer.MakeRoomForEdits();
+            emit contentsChange(0, 0, 0);
+        }
+    } else if (event->timerId() == m_blinkTimer.timerId()) {
         m_caretShown = !m_caretShown;
         viewport()->update();
     } else if (event->timerId() == m_dragScrollTimer.timerId()) {
@@ -710,6 +734,7 @@ void TextField::mouseDoubleClickEvent(QMouseEvent* event) {
 void TextField::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     ShowCaret();
+    MakeRoomSoon();
 }
 
 void TextField::focusOutEvent(QFocusEvent* event) {

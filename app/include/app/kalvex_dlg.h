@@ -13,6 +13,10 @@
 
 class QMenu;
 
+namespace kalvex::textfield {
+class TextField;
+}
+
 namespace kalvex {
 
 // True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
@@ -62,10 +66,12 @@ class CKalvexDlg : public dlg::CDialogEx {
 
   private:
     void AddEncodingMenu(QMenu* menu);
+    void FollowPlaintextEdits(textfield::TextField* plain);
     // Marks the plaintext's characters that its encoding lacks.
     void ShowLostCharacters();
 
-    PlainBytes m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
+    PlainBytes m_encPlainBytes;    // the plaintext's bytes, converted again only where it changed
+    bool m_encPlainLetGo = false;  // m_encPlain let go of the field's text for an edit
 };
 
 }  // namespace kalvex

@@ -2,6 +2,7 @@
 // Encryption, decryption and the one-line "combined" form of key one, key two and ciphertext.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -25,12 +26,26 @@ std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream)
 void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
                              std::uint64_t streamOffset = 0);
 
+// Takes a ciphertext as it is made: for a caller that keeps it in another form than these bytes
+// (wide characters, say), so that a long one is never held twice.
+class CiphertextSink {
+  public:
+    virtual ~CiphertextSink() = default;
+    // First, once: the key numbers and the length of the whole ciphertext.
+    virtual void Begin(std::int64_t keyOne, std::int64_t keyTwo, std::size_t size) = 0;
+    // Then the ciphertext in order, a few kilobytes at a time.
+    virtual void Append(std::string_view piece) = 0;
+};
+
 // Encrypts under the given key numbers.
 EncryptResult EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne,
                                   std::int64_t keyTwo);
+void EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne, std::int64_t keyTwo,
+                         CiphertextSink& sink);
 
 // Encrypts under fresh keys: key one is the clock in seconds, key two the generator's next draw.
 EncryptResult EncryptText(std::string_view plaintext);
+void EncryptText(std::string_view plaintext, CiphertextSink& sink);
 
 std::string DecryptText(std::int64_t keyOne, std::int64_t keyTwo, std::string_view ciphertext);
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <utility>
 
 namespace kalvex::textfield {
@@ -36,6 +37,18 @@ class EditBuffer {
     const QString& Text() const { return m_text; }
     // New text, caret at the start, history cleared.
     Change SetText(const QString& text);
+
+    // Called just before an edit changes the text (SetText apart), and only when one will: a holder
+    // of another reference to the text can let go of it, so that a long text is edited in place
+    // rather than copied first.
+    void SetBeforeEdit(std::function<void()> hook) { m_beforeEdit = std::move(hook); }
+
+    // Whether the next edit of a long text would have to copy all of it first: a text that just
+    // arrived shares its characters with its sender (or the undo history), or has no room to
+    // grow. MakeRoomForEdits makes that copy ahead of time, when nobody is waiting for a key,
+    // unless someone outside the buffer still holds the text.
+    bool NeedsRoomForEdits() const;
+    void MakeRoomForEdits();
 
     qsizetype Cursor() const { return m_cursor; }
     qsizetype Anchor() const { return m_anchor; }
@@ -93,6 +106,9 @@ class EditBuffer {
         qsizetype cursorBefore, anchorBefore;
         qsizetype cursorAfter, anchorAfter;
         EditKind kind;
+        // `inserted` was let go of: it is the whole text for as long as the step is the last
+        // one done, and is taken back from the text when the step is undone.
+        bool insertedIsText = false;
     };
 
     Change Replace(qsizetype start, qsizetype end, const QString& text, EditKind kind);
@@ -102,6 +118,7 @@ class EditBuffer {
     void TrimHistory();
 
     QString m_text;
+    std::function<void()> m_beforeEdit;
     qsizetype m_cursor = 0;
     qsizetype m_anchor = 0;
     std::deque<Step> m_undo;

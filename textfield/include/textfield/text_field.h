@@ -89,6 +89,14 @@ class TextField : public QAbstractScrollArea {
     TextLayoutEngine& layoutEngine() const { return m_layout; }
 
   signals:
+    // An edit is about to change the text (setText apart), or the text is about to move to a
+    // buffer with room for edits: a holder of a copy of text() may let go of it now and take it
+    // again at the contentsChange that follows, so that a long text is changed in place instead
+    // of being copied. (A move is reported as a change of no characters.)
+    void textAboutToChange();
+    // `charsRemoved` characters at `position` were replaced by `charsAdded` others (setText: all of
+    // them); sent before textChanged, so that a reader can follow the text without comparing it.
+    void contentsChange(qsizetype position, qsizetype charsRemoved, qsizetype charsAdded);
     void textChanged();
     void cursorPositionChanged();
     void selectionChanged();
@@ -117,6 +125,9 @@ class TextField : public QAbstractScrollArea {
     friend class LayoutScheduler;
 
     void Apply(const EditBuffer::Change& change);
+    // A long text that the user may be about to edit gets a buffer of its own with room to grow,
+    // in a pass of its own: otherwise the first key after it arrived would wait for that copy.
+    void MakeRoomSoon();
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar() const;
     void UpdateLayoutWidth();
@@ -150,6 +161,7 @@ class TextField : public QAbstractScrollArea {
 
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragScrollTimer;
+    QBasicTimer m_roomTimer;  // MakeRoomSoon's pass
     QBasicTimer m_tripleClickTimer;
     QPoint m_tripleClickPoint;
     QPoint m_lastDragPoint;
