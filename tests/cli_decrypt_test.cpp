@@ -105,9 +105,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
     // begins; with some room, the two meet somewhere in between. A real file is mapped in
     // windows of at least a page.
     const std::vector<StreamSizes> allSizes = {
-        {1, 0, true, 1},        {4, 3, true, 4096},    {7, 10, false, 5},
-        {7, 100, true, 8192},   {64, 500, false, 64},  {64, 500, true, 100},
-        {256, 4096, true, 1 << 20}};
+        {1, 0, true, 1},      {4, 3, true, 4096},   {7, 10, false, 5},         {7, 100, true, 8192},
+        {64, 500, false, 64}, {64, 500, true, 100}, {256, 4096, true, 1 << 20}};
     for (const StreamSizes& sizes : allSizes) {
         const SizesFor scope(sizes);
         const std::size_t p = sizes.piece;
@@ -173,8 +172,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             std::ofstream(cipherFile, std::ios::binary) << c.ciphertext;
             std::ofstream(lineFile, std::ios::binary) << "read before" << line << " trailing words";
             StringInput noStdin("");
-            const Result named = RunArgs(
-                {"decrypt", "--keys", k1, k2, "--in", cipherFile.string()}, noStdin, files);
+            const Result named =
+                RunArgs({"decrypt", "--keys", k1, k2, "--in", cipherFile.string()}, noStdin, files);
             EXPECT_EQ(named.status, 0);
             EXPECT_TRUE(named.out == expected) << named.out.size() << " of " << expected.size();
             EXPECT_EQ(!named.err.empty(), warns) << named.err;
