@@ -4,11 +4,13 @@
 //
 // - A regular file can be read twice. A second thread looks for the last invalid byte from the
 //   end backward (a vector scan, far cheaper than decoding) while this one decodes from the start
-//   and holds the plaintext in memory. Where the two meet, everything is known: the plaintext
-//   held is final (or, if the last invalid byte lies further on, void; the decoder then runs up
-//   to it for its state alone), and from there on the plaintext is written as it is decoded.
-//   One after the other, the two passes would cost a whole extra read of the file; side by side,
-//   the scan takes only the part the decoder has not reached, on the other core.
+//   and holds the plaintext in memory; once that hold is full, this thread scans too, upward,
+//   until the two meet. Then everything is known: the plaintext held is final (or, if the last
+//   invalid byte lies further on, void; the decoder then runs up to it for its state alone), and
+//   from there on the plaintext is written as it is decoded, while the second thread brings in
+//   the pages the decoder reads next. Where the file can be mapped, both passes look at it in
+//   place, a few MiB at a time (InputWindow), rather than copy it out with read(); the copies
+//   cost more than the decoding did. Otherwise it is read.
 // - Anything else (a pipe, a terminal, a text argument) is read once, and the plaintext is held:
 //   in memory while it is small, beyond that in an unnamed scratch file (HeldOutput), emptied at
 //   each invalid byte and copied out at the end.
