@@ -11,12 +11,12 @@
 namespace kalvex::cli {
 
 BackwardScan::BackwardScan(Input& in, std::uint64_t begin, std::uint64_t end, bool combined,
-                           std::size_t piece)
-    : m_in(in),
+                           const StreamSizes& sizes)
+    : m_reader(in, sizes.piece, sizes.window, true),
       m_begin(begin),
       m_end(end),
       m_combined(combined),
-      m_piece(piece, '\0'),
+      m_piece(sizes.piece),
       m_decodedTo(begin) {
     m_result.tokenEnd = end;
 }
@@ -52,6 +52,7 @@ BackwardScan::Result BackwardScan::Wait() {
 void BackwardScan::Run() {
     try {
         Scan();
+        m_reader.Close();  // its window need not stay in memory while the decoder goes on
         Finish(nullptr);
     } catch (...) {
         Finish(std::current_exception());
@@ -75,17 +76,9 @@ void BackwardScan::Scan() {
         if (low <= floor) {
             return;  // the decoder has read the rest itself
         }
-        const std::uint64_t from = low - std::min<std::uint64_t>(low - floor, m_piece.size());
+        const std::uint64_t from = low - std::min<std::uint64_t>(low - floor, m_piece);
         const std::size_t size = static_cast<std::size_t>(low - from);
-        for (std::size_t filled = 0; filled < size;) {
-            const std::size_t got =
-                m_in.ReadAt(from + filled, m_piece.data() + filled, size - filled);
-            if (got == 0) {
-                throw IoError("the input file changed while it was being read", 0);
-            }
-            filled += got;
-        }
-        std::string_view text(m_piece.data(), size);
+        std::string_view text = m_reader.At(from, size);
         if (m_combined) {
             // White space here ends the token lower down than thought: an invalid byte found
             // above it is not part of the token.

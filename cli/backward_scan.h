@@ -9,10 +9,11 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "cli/io.h"
+#include "cli/stream_sizes.h"
+#include "piece_reader.h"
 
 namespace kalvex::cli {
 
@@ -26,10 +27,10 @@ class BackwardScan {
         std::uint64_t tokenEnd = 0;
     };
 
-    // Scans [begin, end) of `in` (which must be rereadable) in pieces of `piece` bytes. For a
-    // combined line only the token counts, which ends at white space.
+    // Scans [begin, end) of `in` (which must be rereadable) in pieces and windows of the given
+    // sizes. For a combined line only the token counts, which ends at white space.
     BackwardScan(Input& in, std::uint64_t begin, std::uint64_t end, bool combined,
-                 std::size_t piece);
+                 const StreamSizes& sizes);
     ~BackwardScan();
     BackwardScan(const BackwardScan&) = delete;
     BackwardScan& operator=(const BackwardScan&) = delete;
@@ -49,11 +50,11 @@ class BackwardScan {
     void Scan();
     void Finish(std::exception_ptr error);
 
-    Input& m_in;
+    PieceReader m_reader;
     const std::uint64_t m_begin;
     const std::uint64_t m_end;
     const bool m_combined;
-    std::string m_piece;
+    const std::size_t m_piece;
 
     std::atomic<std::uint64_t> m_decodedTo;
     std::atomic<bool> m_stop{false};

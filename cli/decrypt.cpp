@@ -4,11 +4,13 @@
 //
 // - A regular file can be read twice. A second thread looks for the last invalid byte from the
 //   end backward (a vector scan, far cheaper than decoding) while this one decodes from the start
-//   and holds the plaintext in memory. Where the two meet, everything is known: the plaintext
-//   held is final (or, if the last invalid byte lies further on, void; the decoder then runs up
-//   to it for its state alone), and from there on the plaintext is written as it is decoded.
-//   One after the other, the two passes would cost a whole extra read of the file; side by side,
-//   the scan takes only the part the decoder has not reached, on the other core.
+//   and holds the plaintext in memory; once that hold is full, this thread scans too, upward,
+//   until the two meet. Then everything is known: the plaintext held is final (or, if the last
+//   invalid byte lies further on, void; the decoder then runs up to it for its state alone), and
+//   from there on the plaintext is written as it is decoded, while the second thread brings in
+//   the pages the decoder reads next. Where the file can be mapped, both passes look at it in
+//   place, a few MiB at a time (InputWindow), rather than copy it out with read(); the copies
+//   cost more than the decoding did. Otherwise it is read.
 // - Anything else (a pipe, a terminal, a text argument) is read once, and the plaintext is held:
 //   in memory while it is small, beyond that in an unnamed scratch file (HeldOutput), emptied at
 //   each invalid byte and copied out at the end.
@@ -26,11 +28,14 @@
 #include <string_view>
 
 #include "backward_scan.h"
+#include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cli/stream_decrypt.h"
 #include "decoding_sink.h"
 #include "held_output.h"
 #include "line_front.h"
+#include "piece_reader.h"
+#include "read_ahead.h"
 
 namespace kalvex::cli {
 
@@ -49,8 +54,6 @@ void WarnInvalidBytes(Output& err) {
 UsageError UnreadableKeys() {
     return UsageError("cannot read the key numbers of the combined line");
 }
-
-IoError InputChanged() { return IoError("the input file changed while it was being read", 0); }
 
 // The plaintext of a single pass over the ciphertext: written straight into an output that can
 // start over (a new file), held back until the end for any other.
@@ -138,7 +141,7 @@ class MeetingSink : public PlaintextSink {
     // Writes what is held; everything after it goes straight out.
     void Release() {
         m_held.ReleaseTo(m_out);
-        m_held.Clear();
+        m_held.Free();
         m_final = true;
     }
 
@@ -148,37 +151,71 @@ class MeetingSink : public PlaintextSink {
     bool m_final = false;
 };
 
+// What the scan finds from `pos` (where the decoder is) to `stop`. Rather than wait for it, this
+// thread looks at the bytes from `pos` upward until the two meet; the part it has looked at is
+// then in the cache when it is decoded.
+BackwardScan::Result MeetScan(BackwardScan& scan, PieceReader& reader, std::uint64_t pos,
+                              std::uint64_t stop, bool combined, std::size_t piece) {
+    const SimdLevel level = BestSimdLevel();
+    std::uint64_t ahead = pos;
+    std::optional<std::uint64_t> lastInvalid;  // the last invalid byte in [pos, ahead)
+    std::optional<std::uint64_t> space;        // a combined line's token end in [pos, ahead)
+    while (!space && ahead < stop && !scan.Done()) {
+        std::string_view text = reader.At(
+            ahead, static_cast<std::size_t>(std::min<std::uint64_t>(piece, stop - ahead)));
+        const std::uint64_t from = ahead;
+        ahead += text.size();
+        scan.DecodedTo(ahead);  // the scan need not come below this
+        if (combined) {
+            if (const std::size_t at = TokenEnd(text); at < text.size()) {
+                space = from + at;
+                text = text.substr(0, at);
+            }
+        }
+        if (const std::size_t at = LastInvalidBase64ByteAt(level, text);
+            at != std::string_view::npos) {
+            lastInvalid = from + at;
+        }
+    }
+    BackwardScan::Result found = scan.Wait();
+    if (space) {
+        // The token ends below anything the scan saw from above.
+        found.tokenEnd = *space;
+        found.lastInvalid = lastInvalid;
+    } else if (!found.lastInvalid) {
+        found.lastInvalid = lastInvalid;
+    }
+    return found;
+}
+
 // A ciphertext that starts at `begin` in a rereadable input and ends at `end`, or for a combined
 // line at the first white space before that.
 void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint64_t begin,
                        std::uint64_t end, Output& out, Output& err, Files& files) {
     const StreamSizes sizes = g_streamSizes;
-    std::string piece(sizes.piece, '\0');
+    PieceReader reader(in, sizes.piece, sizes.window, false);
     HeldOutput held(files, sizes.heldInMemory);
     MeetingSink sink(held, out);
     StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, sizes.piece);
-    BackwardScan scan(in, begin, end, combined, sizes.piece);
+    BackwardScan scan(in, begin, end, combined, sizes);
     scan.Start(sizes.scanOnThread);
 
     std::uint64_t pos = begin;
     std::uint64_t stop = end;
     // Up to a piece of the input from `pos`, not reaching `until`.
+    std::optional<ReadAhead> ahead;  // once the two have met
     const auto readAt = [&](std::uint64_t until) {
-        const auto want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), until - pos));
-        const std::size_t got = in.ReadAt(pos, piece.data(), want);
-        if (got == 0) {
-            throw InputChanged();
-        }
-        return std::string_view(piece.data(), got);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizes.piece, until - pos));
+        return ahead ? ahead->From(pos, n) : reader.At(pos, n);
     };
     bool met = false;
     while (pos < stop) {
         scan.DecodedTo(pos);
         // The plaintext held must stay in memory: rather than let it grow, wait for the scan.
         if (!met &&
-            (scan.Done() || decrypter.Produced() + PlainBound(piece.size()) > sizes.heldInMemory)) {
-            const BackwardScan::Result found = scan.Wait();
+            (scan.Done() || decrypter.Produced() + PlainBound(sizes.piece) > sizes.heldInMemory)) {
+            const BackwardScan::Result found =
+                MeetScan(scan, reader, pos, stop, combined, sizes.piece);
             stop = std::min(stop, found.tokenEnd);
             if (found.lastInvalid && *found.lastInvalid >= pos) {
                 while (pos <= *found.lastInvalid) {
@@ -192,6 +229,12 @@ void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint6
             }
             sink.Release();
             met = true;
+            // The scan's thread is free now: it maps what the decoder reads next.
+            if (sizes.scanOnThread && ahead.emplace(in, pos, stop, sizes.window).Start()) {
+                reader.Close();
+            } else {
+                ahead.reset();
+            }
             continue;
         }
         std::string_view text = readAt(stop);
@@ -203,6 +246,10 @@ void DecryptRereadable(const KeyPair& keys, bool combined, Input& in, std::uint6
         }
         decrypter.Feed(text);
         pos += text.size();
+    }
+    // A file cut short within the page it now ends in is seen with zeros there, not a fault.
+    if (const std::optional<std::uint64_t> size = in.RereadableSize(); !size || *size < end) {
+        throw InputChanged();
     }
     if (!met) {
         // The decoder read the whole ciphertext before the scan came down to it.

@@ -49,6 +49,10 @@ class FileInput : public Input {
         }
     }
 
+    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override {
+        return m_in.OpenWindow(windowSize);
+    }
+
   private:
     int m_fd;
     std::string m_path;

@@ -28,9 +28,13 @@ void AdviseHugePages(char* p, std::size_t n) {
 
 }  // namespace
 
-PlainBuffer::~PlainBuffer() {
+PlainBuffer::~PlainBuffer() { Free(); }
+
+void PlainBuffer::Free() {
     if (m_data != nullptr) {
         ::munmap(m_data, m_capacity);
+        m_data = nullptr;
+        m_capacity = 0;
     }
 }
 
@@ -79,6 +83,12 @@ void HeldOutput::Clear() {
     if (m_scratch) {
         m_scratch->Clear();
     }
+}
+
+void HeldOutput::Free() {
+    Clear();
+    m_memory.Free();
+    m_scratch.reset();
 }
 
 void HeldOutput::ReleaseTo(Output& out) {

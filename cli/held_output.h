@@ -22,6 +22,8 @@ class PlainBuffer {
 
     // Makes room for at least `n` bytes; what the buffer held is kept.
     void Reserve(std::size_t n);
+    // Gives the memory back; what the buffer held is lost.
+    void Free();
     char* Data() { return m_data; }
 
   private:
@@ -41,6 +43,8 @@ class HeldOutput : public Output {
     void Clear();
     // Writes everything held to `out`, in order.
     void ReleaseTo(Output& out);
+    // Drops everything written so far and gives back the memory it took.
+    void Free();
 
   private:
     Files& m_files;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "file_window.h"
+
 namespace kalvex::cli {
 
 namespace {
@@ -65,6 +67,14 @@ std::size_t FdInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
             throw IoError("read error: " + ErrnoText(e), e);
         }
     }
+}
+
+std::unique_ptr<InputWindow> FdInput::OpenWindow(std::size_t windowSize) {
+    const std::optional<std::uint64_t> size = RereadableSize();
+    if (!size) {
+        return nullptr;
+    }
+    return MapFileWindow(m_fd, *m_start, *size, windowSize);
 }
 
 FdOutput::FdOutput(int fd, std::size_t bufferSize) : m_fd(fd), m_capacity(bufferSize) {
@@ -167,6 +177,23 @@ std::size_t StringInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) 
     const std::size_t take = std::min({n, m_maxRead, m_data.size() - from});
     std::memcpy(buf, m_data.data() + from, take);
     return take;
+}
+
+std::unique_ptr<InputWindow> StringInput::OpenWindow(std::size_t /*windowSize*/) {
+    class Window : public InputWindow {
+      public:
+        explicit Window(std::string_view data) : m_data(data) {}
+        std::string_view View(std::uint64_t offset, std::size_t n, bool /*downward*/) override {
+            return m_data.substr(static_cast<std::size_t>(offset), n);
+        }
+
+      private:
+        std::string_view m_data;
+    };
+    if (m_kind == Kind::kStream || m_maxRead != static_cast<std::size_t>(-1)) {
+        return nullptr;
+    }
+    return std::make_unique<Window>(m_data);
 }
 
 }  // namespace kalvex::cli

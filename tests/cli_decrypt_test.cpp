@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -101,10 +102,11 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
         wrapped += clean.substr(pos, 76) + "\r\n";
     }
     // Without room to hold anything, a file's scan runs down to the start before the decoder
-    // begins; with some room, the two meet somewhere in between.
-    const std::vector<StreamSizes> allSizes = {{1, 0, true},     {4, 3, true},     {7, 10, false},
-                                               {7, 100, true},   {64, 500, false}, {64, 500, true},
-                                               {256, 4096, true}};
+    // begins; with some room, the two meet somewhere in between. A real file is mapped in
+    // windows of at least a page.
+    const std::vector<StreamSizes> allSizes = {
+        {1, 0, true, 1},      {4, 3, true, 4096},   {7, 10, false, 5},         {7, 100, true, 8192},
+        {64, 500, false, 64}, {64, 500, true, 100}, {256, 4096, true, 1 << 20}};
     for (const StreamSizes& sizes : allSizes) {
         const SizesFor scope(sizes);
         const std::size_t p = sizes.piece;
@@ -163,6 +165,28 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
                     EXPECT_EQ(!b.err.empty(), lineWarns) << b.err;
                 }
             }
+            // A real file, mapped: named with --in, and as standard input that begins part of
+            // the way into the file (after bytes someone else read), off any page boundary.
+            const fs::path cipherFile = m_dir / "cipher";
+            const fs::path lineFile = m_dir / "line";
+            std::ofstream(cipherFile, std::ios::binary) << c.ciphertext;
+            std::ofstream(lineFile, std::ios::binary) << "read before" << line << " trailing words";
+            StringInput noStdin("");
+            const Result named =
+                RunArgs({"decrypt", "--keys", k1, k2, "--in", cipherFile.string()}, noStdin, files);
+            EXPECT_EQ(named.status, 0);
+            EXPECT_TRUE(named.out == expected) << named.out.size() << " of " << expected.size();
+            EXPECT_EQ(!named.err.empty(), warns) << named.err;
+            const int fd = ::open(lineFile.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::lseek(fd, 11, SEEK_SET), 11);
+            FdInput lineFd(fd);
+            const Result fromFd = RunArgs(fromStdin, lineFd, files);
+            ::close(fd);
+            EXPECT_EQ(fromFd.status, 0);
+            EXPECT_TRUE(fromFd.out == fromLine) << fromFd.out.size() << " of " << fromLine.size();
+            EXPECT_EQ(!fromFd.err.empty(), lineWarns) << fromFd.err;
+
             // A new file takes the plaintext as it comes (from a file or not), emptied at each
             // invalid byte.
             std::vector<std::string_view> toFile = withKeys;
@@ -183,6 +207,82 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             EXPECT_TRUE(t.out == expected);
         }
     }
+}
+
+// A file that is cut short while it is being decrypted: just before the scan (which goes
+// downward) or the decoder first asks for its bytes, or just after their pages were mapped, under
+// the reader (a bus error where a read would have found the end). Either way the command fails
+// with status 1 and says why, rather than dying of a signal.
+class CutShortInput : public Input {
+  public:
+    CutShortInput(Input& file, fs::path path, bool inScan, bool afterMapping)
+        : m_file(file), m_path(std::move(path)), m_inScan(inScan), m_afterMapping(afterMapping) {}
+
+    std::size_t Read(char* buf, std::size_t n) override { return m_file.Read(buf, n); }
+    std::optional<std::uint64_t> RereadableSize() override { return m_file.RereadableSize(); }
+    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override {
+        return m_file.ReadAt(offset, buf, n);
+    }
+    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override {
+        class Window : public InputWindow {
+          public:
+            Window(CutShortInput& owner, std::unique_ptr<InputWindow> inner)
+                : m_owner(owner), m_inner(std::move(inner)) {}
+            std::string_view View(std::uint64_t offset, std::size_t n, bool downward) override {
+                const bool cut = downward == m_owner.m_inScan && !m_owner.m_cut.exchange(true);
+                if (cut && !m_owner.m_afterMapping) {
+                    fs::resize_file(m_owner.m_path, 0);
+                }
+                const std::string_view bytes = m_inner->View(offset, n, downward);
+                if (cut && m_owner.m_afterMapping) {
+                    fs::resize_file(m_owner.m_path, 0);
+                }
+                return bytes;
+            }
+
+          private:
+            CutShortInput& m_owner;
+            std::unique_ptr<InputWindow> m_inner;
+        };
+        std::unique_ptr<InputWindow> inner = m_file.OpenWindow(windowSize);
+        EXPECT_NE(inner, nullptr);
+        return std::make_unique<Window>(*this, std::move(inner));
+    }
+
+  private:
+    Input& m_file;
+    fs::path m_path;
+    bool m_inScan;
+    bool m_afterMapping;
+    std::atomic<bool> m_cut{false};
+};
+
+TEST_F(CliDecryptOnDisk, AFileCutShortWhileMappedFailsWithItsReason) {
+    const SizesFor scope({64, 100, false, 4096});  // the scan first, then the decoder
+    const std::string ciphertext =
+        EncryptTextWithKeys(RandomBytes(60000, 5), kKeyOne, kKeyTwo).ciphertext;
+    const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
+    const fs::path path = m_dir / "cipher";
+    const auto run = [&](bool inScan, bool afterMapping) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << ciphertext;
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        FdInput file(fd);
+        CutShortInput in(file, path, inScan, afterMapping);
+        RealFiles files;
+        const Result r = RunArgs({"decrypt", "--keys", k1, k2}, in, files);
+        ::close(fd);
+        return r;
+    };
+    const std::string message = "kalvex-cli: the input file changed while it was being read\n";
+    for (const bool inScan : {true, false}) {
+        SCOPED_TRACE(inScan ? "scan" : "decoder");
+        const Result r = run(inScan, false);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, message);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run(true, true), testing::ExitedWithCode(1), "^" + message + "$");
+    EXPECT_EXIT(run(false, true), testing::ExitedWithCode(1), "^" + message + "$");
 }
 
 // Files whose scratch file cannot be made, or fails its writes once it holds `room` bytes, as on

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,17 @@ class IoError : public std::runtime_error {
     int m_errorNumber;
 };
 
+// Bytes of a rereadable input seen where they lie rather than copied out: a regular file mapped
+// into memory a window at a time.
+class InputWindow {
+  public:
+    virtual ~InputWindow() = default;
+    // Bytes [offset, offset + n) of the input, which must lie within its size; valid until the
+    // next call. `downward`: the calls that follow ask for bytes below these, not above, so the
+    // window is laid out to hold those. Throws IoError when the file has become shorter.
+    virtual std::string_view View(std::uint64_t offset, std::size_t n, bool downward) = 0;
+};
+
 class Input {
   public:
     virtual ~Input() = default;
@@ -34,6 +46,12 @@ class Input {
     // Reads up to n bytes at `offset` from where the input began, without moving Read's place;
     // 0 at the end. Only for inputs that gave a RereadableSize.
     virtual std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n);
+    // A way to see the input in place, about `windowSize` bytes at a time, for an input that gave
+    // a RereadableSize and can be mapped; nothing for any other (a file the system will not map).
+    virtual std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) {
+        (void)windowSize;
+        return nullptr;
+    }
 };
 
 class Output {
@@ -64,6 +82,7 @@ class FdInput : public Input {
     std::size_t Read(char* buf, std::size_t n) override;
     std::optional<std::uint64_t> RereadableSize() override;
     std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
+    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override;
 
   private:
     int m_fd;
@@ -98,13 +117,15 @@ class StringInput : public Input {
     enum class Kind { kStream, kRereadable };
 
     // `maxRead` caps each Read (and ReadAt), to imitate pipes that hand over data in small
-    // pieces; a kRereadable input stands in for a regular file.
+    // pieces; a kRereadable input stands in for a regular file, one that can be seen in place
+    // (OpenWindow) when its reads are not capped.
     explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1),
                          Kind kind = Kind::kStream)
         : m_data(std::move(data)), m_maxRead(maxRead), m_kind(kind) {}
     std::size_t Read(char* buf, std::size_t n) override;
     std::optional<std::uint64_t> RereadableSize() override;
     std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
+    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override;
 
   private:
     std::string m_data;
