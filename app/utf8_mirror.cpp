@@ -2,6 +2,7 @@
 #include "app/utf8_mirror.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QStringView>
 #include <algorithm>
 #include <cassert>
@@ -18,9 +19,6 @@ constexpr qsizetype kSmallText = 64 * 1024;
 
 // Counted a block at a time first: the compiler turns the count into vector code.
 constexpr std::size_t kBlock = 256;
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // UTF-16 characters of the UTF-8 sequences that start in p[0, n): one for each, two for a
 // four-byte one (a surrogate pair).
@@ -97,8 +95,8 @@ std::string_view Utf8Mirror::Update(const QString& text, const std::optional<Tex
     qsizetype suffix = std::min({change->suffix, size - prefix, m_size - prefix});
     // Never split a surrogate pair between what is kept and what is converted again: an edit next
     // to one half may make or break the pair.
-    if (prefix > 0 && IsHighSurrogate(chars[prefix - 1])) --prefix;
-    if (suffix > 0 && IsLowSurrogate(chars[size - suffix])) --suffix;
+    if (prefix > 0 && QChar::isHighSurrogate(chars[prefix - 1])) --prefix;
+    if (suffix > 0 && QChar::isLowSurrogate(chars[size - suffix])) --suffix;
 
     const std::size_t at = ByteOffset(prefix);
     const qsizetype removedChars = m_size - suffix - prefix;

@@ -497,15 +497,18 @@ void TextField::scrollContentsBy(int, int) {
     UpdateInputMethod(Qt::ImCursorRectangle);
 }
 
+bool TextField::WantsRoomForEdits() const {
+    return hasFocus() && !m_readOnly && m_buffer.NeedsRoomForEdits();
+}
+
 void TextField::MakeRoomSoon() {
-    if (hasFocus() && !m_readOnly && !m_roomTimer.isActive() && m_buffer.NeedsRoomForEdits())
-        m_roomTimer.start(0, this);
+    if (!m_roomTimer.isActive() && WantsRoomForEdits()) m_roomTimer.start(0, this);
 }
 
 void TextField::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_roomTimer.timerId()) {
         m_roomTimer.stop();
-        if (hasFocus() && !m_readOnly && m_buffer.NeedsRoomForEdits()) {
+        if (WantsRoomForEdits()) {
             // Readers that let go of the text for an edit do so for this move too, and take the
             // text again from its new place; no character changes.
             emit textAboutToChange();

@@ -128,6 +128,9 @@ class TextField : public QAbstractScrollArea {
     // A long text that the user may be about to edit gets a buffer of its own with room to grow,
     // in a pass of its own: otherwise the first key after it arrived would wait for that copy.
     void MakeRoomSoon();
+    // A focused, editable field whose text needs that room: asked when the pass is planned and
+    // again when it runs, as the focus or the text may have gone meanwhile.
+    bool WantsRoomForEdits() const;
     void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
     void UpdateScrollBar() const;
     void UpdateLayoutWidth();
