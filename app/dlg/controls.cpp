@@ -3,6 +3,7 @@
 
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +24,26 @@ bool Has(const ControlTemplate& control, std::uint32_t style) {
 }
 
 // A single-line field whose paste leaves it as it was when the clipboard offers no text (a
-// plain line edit would replace the selected number with nothing).
+// plain line edit would replace the selected number with nothing), and which, read-only, takes
+// nothing from an input method either: a plain line edit tells input methods it takes input
+// and inserts what they commit, read-only or not.
 class LineEdit : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnabled && isReadOnly()) return false;
+        return QLineEdit::inputMethodQuery(query);
+    }
+
   protected:
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (isReadOnly()) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::Paste) && !ClipboardText(QClipboard::Clipboard)) {
             event->accept();
