@@ -6,9 +6,11 @@
 // into every large field and a key field, a click while composing, emoji). Prints Markdown rows:
 //   | area | measure | kalvex | reference | ratio | target | met |
 //   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N] [--one-line] [--actions]
+//                              [--memory-round MIB]
 //   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
 //   --keys sets how many key presses each size gets, default 50; --one-line times only the key
-//   presses in texts on one line; --actions only the hostile user's actions)
+//   presses in texts on one line; --actions only the hostile user's actions; --memory-round
+//   only the peak memory of a whole round with MIB MiB, in a process of its own)
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -527,6 +529,75 @@ void ActionRows(CKalvexDlg& dlg, int maxMib, int keys) {
     ClearField(dlg, IDC_ENC_PLAIN);
 }
 
+// Peak resident memory of the process so far, in MiB.
+double PeakRssMib() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// A whole round as a user makes it with a long text: `mib` MiB of mixed scripts pasted into the
+// plaintext, encrypted and copied, the line pasted into the decoding panel and decoded; then
+// every field cleared as a user clears it. Peak memory against the text in the window, and the
+// memory a second after clearing against what undo may still hold (32 MiB in each of the two
+// fields the user cleared).
+void MemoryRound(CKalvexDlg& dlg, int mib, double freshMib) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto paste = [&](int id, QString text) {
+        clipboard->setText(std::exchange(text, QString()));
+        QWidget* field = dlg.GetDlgItem(id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        DrainLongestPass(50);
+    };
+    const auto click = [&](int id) {
+        qobject_cast<QPushButton*>(dlg.GetDlgItem(id))->click();
+        DrainLongestPass(50);
+    };
+    paste(IDC_ENC_PLAIN, MixedScripts(qsizetype(mib) << 20, true));
+    click(IDC_ENCRYPT);
+    paste(IDC_DEC_COMBINED, clipboard->text());
+    click(IDC_DECODE_TWO);
+    qsizetype textBytes = 0;
+    for (const int id : kFields) textBytes += dlg.GetDlgItemText(id).toUtf8().size();
+    const bool right = dlg.GetDlgItemText(IDC_DEC_PLAIN) == dlg.GetDlgItemText(IDC_ENC_PLAIN);
+    const double textMib = double(textBytes) / (1 << 20);
+    const double peak = PeakRssMib();
+    Row(QStringLiteral("peak RSS over a round with %1 MiB of mixed scripts (paste, encrypt and "
+                       "copy, paste the line, decode; %2 of text in the window)")
+                .arg(mib)
+                .arg(Mib(textMib)) +
+            (right ? "" : " (decoded text differs)"),
+        QStringLiteral("%1 (%2x the text)").arg(Mib(peak)).arg(peak / textMib, 0, 'f', 1),
+        "<= 8x the text", peak <= 8 * textMib && right);
+    for (const int id : {IDC_ENC_PLAIN, IDC_DEC_COMBINED}) {
+        QWidget* field = dlg.GetDlgItem(id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        DrainLongestPass(50);
+    }
+    for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER, IDC_DEC_PLAIN})
+        dlg.SetDlgItemText(id, QString());
+    clipboard->clear();
+    Idle(1000);
+    const double after = RssMib();
+    const double undoMib = 2 * 32 * 2;  // two fields' undo, UTF-16
+    Row(QStringLiteral("RSS one second after clearing every field (fresh: %1, undo may hold "
+                       "%2)")
+            .arg(Mib(freshMib), Mib(undoMib)),
+        Mib(after), "<= fresh + 2x undo", after <= freshMib + 2 * undoMib);
+}
+
 // Milliseconds since the kernel started this process (10 ms steps): loading the libraries
 // counts too. Negative if /proc is not there.
 double MsSinceExec() {
@@ -557,11 +628,13 @@ int main(int argc, char* argv[]) {
     int keys = 50;
     bool oneLineOnly = false;
     bool actionsOnly = false;
+    int memoryMib = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--one-line") == 0) oneLineOnly = true;
         if (std::strcmp(argv[i], "--actions") == 0) actionsOnly = true;
         if (i + 1 == argc) break;
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--memory-round") == 0) memoryMib = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--size-kib") == 0)
             onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
@@ -583,6 +656,11 @@ int main(int argc, char* argv[]) {
             QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
     }
 
+    if (memoryMib > 0) {
+        Idle(300);
+        MemoryRound(dlg, memoryMib, RssMib());
+        return 0;
+    }
     if (actionsOnly) {
         ActionRows(dlg, maxMib, keys);
         return 0;
