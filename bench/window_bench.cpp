@@ -502,6 +502,11 @@ void ClickWhileComposingRow(CKalvexDlg& dlg, qsizetype bytes, double targetMs) {
 // Every user action within a frame: pastes into each large field, the key field under attack, a
 // click with a composition open, and text made of emoji.
 void ActionRows(CKalvexDlg& dlg, int maxMib, int keys) {
+    // The fonts for every script and the emoji load once, at the first text that needs them:
+    // a cost of the first such text in the process, not of each paste.
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, MixedScripts(4 << 10, true) + EmojiText(4 << 10));
+    RepaintFields(dlg);
+    ClearField(dlg, IDC_ENC_PLAIN);
     for (const qsizetype size : {qsizetype(1) << 20, qsizetype(10) << 20}) {
         if (size > (qsizetype(maxMib) << 20)) break;
         const double target = size <= (1 << 20) ? 16 : 100;
