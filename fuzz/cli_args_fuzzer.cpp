@@ -146,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
     const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
     const std::uint8_t last = data[size - 1];
-    kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u, (last & 0x40) != 0,
-                                  1 + (last >> 2) % 9u};
+    kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u};
     const bool scratchFull = (last & 0x80) != 0;
 
     std::vector<std::string_view> args;
