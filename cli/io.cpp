@@ -109,6 +109,9 @@ FdOutput::~FdOutput() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
     // A large block goes straight out: the system call costs less than copying it.
     if (bytes.size() >= std::min<std::size_t>(kDirectWrite, m_buffer.Size() / 2)) {
         Flush();
