@@ -133,6 +133,19 @@ TEST_F(CliEncoding, TextInACodePageAndItsErrors) {
          "",
          "kalvex-cli: character U+20AC (€) at character index 1, byte offset 1 has no "
          "Shift_JIS form\n"},
+        // A character the code page would write but not give back is refused the same way.
+        {{"encrypt", "--keys", k1, k2, "--encoding", "sjis"},
+         "a¥b",
+         2,
+         "",
+         "kalvex-cli: character U+00A5 (¥) at character index 1, byte offset 1 reads back from "
+         "Shift_JIS as U+005C (\\)\n"},
+        {{"encrypt", "--encoding", "gbk", "a\U000E0001b"},
+         "",
+         2,
+         "",
+         "kalvex-cli: character U+E0001 (\U000E0001) at character index 1, byte offset 1 is "
+         "dropped by GBK\n"},
         {{"encrypt", "--encoding", "gbk"},
          "ab\xff",
          2,
