@@ -242,12 +242,22 @@ bool MayJoin(Script a, Script b) {
            (b == Script::kAsciiLetter && (cjk(a) || a == Script::kHangul));
 }
 
+bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
+
+// One CJK character alone against Latin letters (très read as tr鑣 s): the bytes of a Western
+// text read in a double-byte code page, more likely than a Chinese word glued to a Latin one.
+bool LoneCjkInLatinWord(Script before, Script at, Script after) {
+    return IsCjk(at) && !IsCjk(before) && !IsCjk(after) &&
+           (before == Script::kAsciiLetter || after == Script::kAsciiLetter);
+}
+
 }  // namespace
 
 double Plausibility(std::u32string_view text) {
     double score = 0;
     Character previous;
     char32_t previousCode = 0;
+    Script beforePrevious = Script::kNone;
     // The word being read: its letters so far, whether one was a vowel, and its script.
     int wordLetters = 0;
     bool wordHasVowel = false;
@@ -284,6 +294,9 @@ double Plausibility(std::u32string_view text) {
             !IsBetween(c, 0x300, 0x36F)) {
             ch.logLikelihood -= 5;
         }
+        if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
+            score -= 4;
+        }
         score += ch.logLikelihood;
         const bool letter = ch.script != Script::kNone;
         if (letter) {
@@ -299,10 +312,12 @@ double Plausibility(std::u32string_view text) {
         } else if (!IsBetween(c, 0x300, 0x36F)) {
             endWord();
         }
+        beforePrevious = previous.script;
         previous = ch;
         previousCode = c;
     }
     endWord();
+    if (LoneCjkInLatinWord(beforePrevious, previous.script, Script::kNone)) score -= 4;
     return score;
 }
 
