@@ -8,10 +8,12 @@ namespace kalvex::codepage::detail {
 
 enum class Tier { kTop, kCommon, kRare };
 
-// For a CJK unified ideograph (U+4E00..U+9FFF): the top tier holds the most used characters of
-// Simplified and Traditional Chinese and Japanese; the common tier is level 1 of GB 2312 and of
-// JIS X 0208 and the frequent characters of Big5. Anything else is rare.
-Tier IdeographTier(char32_t c);
+// For a CJK unified ideograph (U+4E00..U+9FFF), as read in `codePage`: each region writes its
+// own forms, so the tiers are those of the writing its code page serves. GBK: the most used
+// Simplified characters, then level 1 of GB 2312. Big5: the most used Traditional ones, then
+// Big5's frequent characters. Shift_JIS: the most used kanji, then level 1 of JIS X 0208. Any
+// other code page (and UTF-8): all of these. Anything else is rare.
+Tier IdeographTier(char32_t c, int codePage);
 
 // For a Hangul syllable (U+AC00..U+D7A3): the common tier is the 2,350 syllables of KS X 1001.
 Tier HangulTier(char32_t c);

@@ -177,9 +177,9 @@ class Detection {
             if (utf8 && !(entry.encoding == m_reader)) continue;
             const DecodeResult sample = Decode(m_sample, entry.encoding);
             if (RuledOut(entry, sample)) continue;
-            entry.score = entry.prior + Plausibility(CodePoints(sample.text)) +
-                          voted(entry.encoding.codePage) +
-                          (entry.encoding == m_reader ? kReaderPrior : 0);
+            entry.score =
+                entry.prior + Plausibility(CodePoints(sample.text), entry.encoding.codePage) +
+                voted(entry.encoding.codePage) + (entry.encoding == m_reader ? kReaderPrior : 0);
             ranked.push_back(&entry);
         }
         // Stable: on even scores the earlier candidate, GBK before all, comes first.
@@ -189,8 +189,8 @@ class Detection {
             const std::u32string text = CodePoints(m_sample);
             std::size_t multiByte = 0;
             for (const char32_t c : text) multiByte += c >= 0x80;
-            const double score =
-                Plausibility(text) + kUtf8Bonus * double(multiByte) + voted(kUtf8CodePage);
+            const double score = Plausibility(text, kUtf8CodePage) +
+                                 kUtf8Bonus * double(multiByte) + voted(kUtf8CodePage);
             if (ranked.empty() || ranked.front()->score <= score) ranked.clear();
             ranked.push_back(nullptr);
         }

@@ -183,7 +183,7 @@ double PunctuationWeight(char32_t c) {
     }
 }
 
-Character Classify(char32_t c) {
+Character Classify(char32_t c, int codePage) {
     if (c < 0x80) {
         const bool letter = IsBetween(c, 'a', 'z') || IsBetween(c, 'A', 'Z');
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return {Script::kNone, kImpossible};
@@ -217,7 +217,7 @@ Character Classify(char32_t c) {
         return {Script::kHangul, tier == Tier::kTop ? -4.5 : tier == Tier::kCommon ? -7 : kRare};
     }
     if (IsBetween(c, 0x4E00, 0x9FFF)) {
-        const Tier tier = IdeographTier(c);
+        const Tier tier = IdeographTier(c, codePage);
         return {Script::kHan, tier == Tier::kTop ? -5.5 : tier == Tier::kCommon ? -8.5 : -12};
     }
     if (IsBetween(c, 0xE000, 0xF8FF)) return {Script::kNone, kImpossible};  // private use
@@ -242,6 +242,36 @@ bool MayJoin(Script a, Script b) {
            (b == Script::kAsciiLetter && (cjk(a) || a == Script::kHangul));
 }
 
+// Whether the code page was made for the script's language; ASCII and symbols belong to all.
+bool IsNative(Script script, int codePage) {
+    switch (script) {
+        case Script::kNone:
+        case Script::kAsciiLetter:
+            return true;
+        case Script::kHan:
+            return codePage == 936 || codePage == 950 || codePage == 932 || codePage == 949 ||
+                   codePage == 54936;
+        case Script::kKana:
+            return codePage == 932 || codePage == 54936;
+        case Script::kHangul:
+            return codePage == 949 || codePage == 54936;
+        case Script::kLatin:
+            return codePage == 1250 || codePage == 1252 || codePage == 1254 || codePage == 1257 ||
+                   codePage == 1258 || codePage == 54936;
+        case Script::kCyrillic:
+            return codePage == 1251 || codePage == 54936;
+        case Script::kGreek:
+            return codePage == 1253 || codePage == 54936;
+        case Script::kThai:
+            return codePage == 874 || codePage == 54936;
+        case Script::kHebrew:
+            return codePage == 1255 || codePage == 54936;
+        case Script::kArabic:
+            return codePage == 1256 || codePage == 54936;
+    }
+    return false;
+}
+
 bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
 
 // One CJK character alone against Latin letters (très read as tr鑣 s): the bytes of a Western
@@ -253,7 +283,8 @@ bool LoneCjkInLatinWord(Script before, Script at, Script after) {
 
 }  // namespace
 
-double Plausibility(std::u32string_view text) {
+double Plausibility(std::u32string_view text, int codePage) {
+    constexpr int kAnyScript = 65001;
     double score = 0;
     Character previous;
     char32_t previousCode = 0;
@@ -272,7 +303,7 @@ double Plausibility(std::u32string_view text) {
         wordScript = Script::kNone;
     };
     for (const char32_t c : text) {
-        Character ch = Classify(c);
+        Character ch = Classify(c, codePage);
         if (IsBetween(c, 0x300, 0x36F)) {
             // A combining accent belongs on a letter, most often a vowel.
             ch.logLikelihood =
@@ -297,6 +328,7 @@ double Plausibility(std::u32string_view text) {
         if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
             score -= 4;
         }
+        if (codePage != kAnyScript && !IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
         score += ch.logLikelihood;
         const bool letter = ch.script != Script::kNone;
         if (letter) {
