@@ -8,8 +8,10 @@
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     std::vector<int> order;
     Row all;
     int utf8Misread = 0;
-    bool verbose = std::getenv("KALVEX_DETECT_VERBOSE") != nullptr;
+    const bool verbose = std::getenv("KALVEX_DETECT_VERBOSE") != nullptr;
     for (const Sample& s : samples) {
         const std::string bytes = Encode(s.text, s.encoding).bytes;
         if (rows.find(s.encoding.codePage) == rows.end()) order.push_back(s.encoding.codePage);

@@ -12,6 +12,7 @@
 
 #include "codepage/encoding.h"
 #include "codepage/round_trip.h"
+#include "iconv_pool.h"
 
 namespace kalvex::codepage::detail {
 
@@ -45,7 +46,9 @@ class FateTable {
     Encoding m_encoding;
     // Threads that learn the same character at once store the same value.
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_basic;
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // for learning
+    std::unique_ptr<PooledIconv> m_encoder;
+    std::unique_ptr<PooledIconv> m_decoder;
     std::unordered_map<char32_t, Fate> m_astral;
 };
 

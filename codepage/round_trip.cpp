@@ -22,6 +22,7 @@ bool IsCodePoint(char32_t c) { return c < 0x110000 && !(c >= 0xD800 && c <= 0xDF
 // Runs all of `input` through `cd` and then flushes it (a decoder may hold back a letter for an
 // accent that could follow). False when the converter rejects the input.
 bool ConvertAll(iconv_t cd, std::string_view input, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state, whatever came before
     char buffer[64];
     char* in = const_cast<char*>(input.data());  // iconv's signature; it only reads
     std::size_t inLeft = input.size();
@@ -44,27 +45,17 @@ std::string Utf8Of(std::u32string_view text) {
     return out;
 }
 
-}  // namespace
-
-RoundTrip RoundTripOf(char32_t c, const Encoding& encoding) {
+// The character through a pair of converters for a code page other than UTF-8.
+RoundTrip RoundTripThrough(iconv_t encoder, iconv_t decoder, char32_t c) {
     RoundTrip trip;
     if (!IsCodePoint(c)) return trip;
-    if (encoding.codePage == kUtf8CodePage) {
-        trip.fate = Fate::kKept;
-        trip.bytes = Utf8Of(std::u32string_view(&c, 1));
-        return trip;
-    }
-    const std::string name = detail::IconvName(encoding.codePage);
-    detail::PooledIconv encoder(name, kCodePoints);
-    detail::PooledIconv decoder(kCodePoints, name);
-    if (!encoder.IsOpen() || !decoder.IsOpen()) return trip;
-    if (!ConvertAll(encoder.Get(), std::string_view(reinterpret_cast<const char*>(&c), sizeof c),
+    if (!ConvertAll(encoder, std::string_view(reinterpret_cast<const char*>(&c), sizeof c),
                     trip.bytes)) {
         trip.bytes.clear();
         return trip;
     }
     std::string units;
-    if (!ConvertAll(decoder.Get(), trip.bytes, units)) {
+    if (!ConvertAll(decoder, trip.bytes, units)) {
         // Bytes the code page writes but does not read: nothing comes back.
         units.clear();
     }
@@ -77,6 +68,20 @@ RoundTrip RoundTripOf(char32_t c, const Encoding& encoding) {
         trip.readBack = Utf8Of(back);
     }
     return trip;
+}
+
+}  // namespace
+
+RoundTrip RoundTripOf(char32_t c, const Encoding& encoding) {
+    if (encoding.codePage == kUtf8CodePage) {
+        if (!IsCodePoint(c)) return {};
+        return {Fate::kKept, Utf8Of(std::u32string_view(&c, 1)), {}};
+    }
+    const std::string name = detail::IconvName(encoding.codePage);
+    detail::PooledIconv encoder(name, kCodePoints);
+    detail::PooledIconv decoder(kCodePoints, name);
+    if (!encoder.IsOpen() || !decoder.IsOpen()) return {};
+    return RoundTripThrough(encoder.Get(), decoder.Get(), c);
 }
 
 bool IsLost(char32_t c, const Encoding& encoding) {
@@ -92,15 +97,27 @@ FateTable::FateTable(const Encoding& encoding)
 }
 
 Fate FateTable::Learn(char32_t c) {
+    const std::lock_guard lock(m_mutex);
     if (c >= kBasicPlane) {
-        const std::lock_guard lock(m_mutex);
         if (const auto found = m_astral.find(c); found != m_astral.end()) return found->second;
     }
-    const Fate fate = RoundTripOf(c, m_encoding).fate;
+    Fate fate = Fate::kKept;
+    if (m_encoding.codePage != kUtf8CodePage) {
+        // Kept open: a text of many distinct characters learns each one once.
+        if (!m_encoder) {
+            const std::string name = IconvName(m_encoding.codePage);
+            m_encoder = std::make_unique<PooledIconv>(name, kCodePoints);
+            m_decoder = std::make_unique<PooledIconv>(kCodePoints, name);
+        }
+        fate = m_encoder->IsOpen() && m_decoder->IsOpen()
+                   ? RoundTripThrough(m_encoder->Get(), m_decoder->Get(), c).fate
+                   : Fate::kUnmappable;
+    } else if (!IsCodePoint(c)) {
+        fate = Fate::kUnmappable;
+    }
     if (c < kBasicPlane) {
         m_basic[c].store(static_cast<std::uint8_t>(fate), std::memory_order_relaxed);
     } else {
-        const std::lock_guard lock(m_mutex);
         m_astral.emplace(c, fate);
     }
     return fate;
