@@ -12,7 +12,7 @@
 
 #include "codepage/encoding.h"
 #include "codepage/round_trip.h"
-#include "iconv_pool.h"
+#include "iconv_handle.h"
 
 namespace kalvex::codepage::detail {
 
@@ -29,10 +29,17 @@ class FateTable {
         return Learn(c);
     }
 
-    // Index of the first lost character among p[0, count), or count.
+    // Index of the first lost character among p[0, count), or count. Most characters are known
+    // not to be lost: one bit each, a table small enough to stay in the nearest cache, tested
+    // four characters at a time.
     std::size_t FirstLost(const char32_t* p, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (p[i] >= 0x80 && Of(p[i]) == Fate::kLost) return i;
+        std::size_t i = 0;
+        while (i + 4 <= count && (MayBeLost(p[i]) | MayBeLost(p[i + 1]) | MayBeLost(p[i + 2]) |
+                                  MayBeLost(p[i + 3])) == 0) {
+            i += 4;
+        }
+        for (; i < count; ++i) {
+            if (MayBeLost(p[i]) != 0 && Of(p[i]) == Fate::kLost) return i;
         }
         return count;
     }
@@ -43,12 +50,22 @@ class FateTable {
 
     Fate Learn(char32_t c);
 
+    // 1 unless `c` is known not to be lost: ASCII, or learned as kept or unmappable.
+    std::uint64_t MayBeLost(char32_t c) const {
+        if (c >= kBasicPlane) return 1;
+        return (m_mayBeLost[c / 64].load(std::memory_order_relaxed) >> (c % 64)) & (c >= 0x80);
+    }
+
     Encoding m_encoding;
     // Threads that learn the same character at once store the same value.
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_basic;
+    // A bit per character, set until it is known not to be lost.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> m_mayBeLost;
     std::mutex m_mutex;  // for learning
-    std::unique_ptr<PooledIconv> m_encoder;
-    std::unique_ptr<PooledIconv> m_decoder;
+    // Its own converters rather than the pool's: the table lives to the end of the process,
+    // past the pool.
+    IconvHandle m_encoder;
+    IconvHandle m_decoder;
     std::unordered_map<char32_t, Fate> m_astral;
 };
 

@@ -91,9 +91,15 @@ bool IsLost(char32_t c, const Encoding& encoding) {
 namespace detail {
 
 FateTable::FateTable(const Encoding& encoding)
-    : m_encoding(encoding), m_basic(new std::atomic<std::uint8_t>[kBasicPlane]) {
-    for (char32_t c = 0; c < kBasicPlane; ++c)
+    : m_encoding(encoding),
+      m_basic(new std::atomic<std::uint8_t>[kBasicPlane]),
+      m_mayBeLost(new std::atomic<std::uint64_t>[kBasicPlane / 64]) {
+    for (char32_t c = 0; c < kBasicPlane; ++c) {
         m_basic[c].store(kUnknown, std::memory_order_relaxed);
+    }
+    for (char32_t i = 0; i < kBasicPlane / 64; ++i) {
+        m_mayBeLost[i].store(~std::uint64_t{0}, std::memory_order_relaxed);
+    }
 }
 
 Fate FateTable::Learn(char32_t c) {
@@ -104,19 +110,23 @@ Fate FateTable::Learn(char32_t c) {
     Fate fate = Fate::kKept;
     if (m_encoding.codePage != kUtf8CodePage) {
         // Kept open: a text of many distinct characters learns each one once.
-        if (!m_encoder) {
+        if (!m_encoder.IsOpen()) {
             const std::string name = IconvName(m_encoding.codePage);
-            m_encoder = std::make_unique<PooledIconv>(name, kCodePoints);
-            m_decoder = std::make_unique<PooledIconv>(kCodePoints, name);
+            m_encoder.Open(name, kCodePoints);
+            m_decoder.Open(kCodePoints, name);
         }
-        fate = m_encoder->IsOpen() && m_decoder->IsOpen()
-                   ? RoundTripThrough(m_encoder->Get(), m_decoder->Get(), c).fate
+        fate = m_encoder.IsOpen() && m_decoder.IsOpen()
+                   ? RoundTripThrough(m_encoder.Get(), m_decoder.Get(), c).fate
                    : Fate::kUnmappable;
     } else if (!IsCodePoint(c)) {
         fate = Fate::kUnmappable;
     }
     if (c < kBasicPlane) {
         m_basic[c].store(static_cast<std::uint8_t>(fate), std::memory_order_relaxed);
+        if (fate != Fate::kLost) {
+            m_mayBeLost[c / 64].fetch_and(~(std::uint64_t{1} << (c % 64)),
+                                          std::memory_order_relaxed);
+        }
     } else {
         m_astral.emplace(c, fate);
     }
