@@ -103,10 +103,20 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
         } else if (const auto out = ValueOption("--out", "a file name", rest, i)) {
             SetOnce(c.outPath, "--out", *out);
         } else if (const auto name = ValueOption("--encoding", "an encoding name", rest, i)) {
-            if (c.encoding) {
+            if (c.encoding || c.detectEncoding) {
                 throw UsageError("option '--encoding' given more than once");
             }
-            c.encoding = EncodingNamed(*name);
+            if (*name != "auto") {
+                c.encoding = EncodingNamed(*name);
+            } else if (kind == CommandKind::kDecrypt) {
+                c.detectEncoding = true;
+            } else {
+                throw UsageError(
+                    "'--encoding auto' is for decrypt: encrypt needs the code page "
+                    "to write in");
+            }
+        } else if (arg == "--verbose" && kind == CommandKind::kDecrypt) {
+            c.verbose = true;
         } else {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }

@@ -13,7 +13,8 @@
 //   invalid byte and copied out at the end.
 //
 // Plaintext in a code page (--encoding) may turn out not to be valid in it at the very end, so
-// none of it is final before then: it goes to output that can start over, or is held.
+// none of it is final before then: it goes to output that can start over, or is held. A code
+// page to be detected (--encoding auto) is only known once all of the plaintext is.
 #include "cli/decrypt.h"
 
 #include <algorithm>
@@ -28,19 +29,24 @@
 #include "decoding_sink.h"
 #include "held_output.h"
 #include "line_front.h"
+#include "reader_encoding.h"
 
 namespace kalvex::cli {
 
 namespace {
 
-void WarnInvalidBytes(Output& err) {
-    // Only a warning: losing it must not stop the plaintext from being written.
+// A note or a warning only: losing it must not stop the plaintext from being written.
+void WriteNote(Output& err, std::string_view note) {
     try {
-        err.Write(
-            "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
-            "decoded before the last of them is dropped\n");
+        err.Write(note);
     } catch (const IoError&) {
     }
+}
+
+void WarnInvalidBytes(Output& err) {
+    WriteNote(err,
+              "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
+              "decoded before the last of them is dropped\n");
 }
 
 UsageError UnreadableKeys() {
@@ -89,28 +95,41 @@ class OnePassSink : public PlaintextSink {
 // The way out of a single pass: through the conversion from the code page, if there is one.
 class OnePassOutput {
   public:
-    OnePassOutput(const std::optional<codepage::Encoding>& encoding, Output& out, Files& files)
-        : m_plain(out, files) {
-        if (encoding) {
-            m_decoding.emplace(*encoding, m_plain);
+    OnePassOutput(const PlainReading& reading, Output& out, Files& files)
+        : m_reading(reading), m_plain(out, files) {
+        if (reading.detect) {
+            m_detecting.emplace(ReaderEncoding(), m_plain, files);
+        } else if (reading.encoding) {
+            m_decoding.emplace(*reading.encoding, m_plain);
         }
     }
 
     PlaintextSink& Sink() {
+        if (m_detecting) {
+            return *m_detecting;
+        }
         return m_decoding ? static_cast<PlaintextSink&>(*m_decoding) : m_plain;
     }
     // The ciphertext has ended. Throws DataError when the plaintext is not valid in the code
-    // page; nothing is written then.
+    // page (or, detected, in any); nothing is written then.
     void Finish(bool sawInvalid, Output& err) {
-        if (m_decoding) {
+        std::optional<codepage::Encoding> read = m_reading.encoding;
+        if (m_detecting) {
+            read = m_detecting->Finish();
+        } else if (m_decoding) {
             m_decoding->Finish();
+        }
+        if (m_reading.verbose && read) {
+            WriteNote(err, "kalvex-cli: read as " + std::string(read->name) + "\n");
         }
         m_plain.Finish(sawInvalid, err);
     }
 
   private:
+    PlainReading m_reading;
     OnePassSink m_plain;
     std::optional<DecodingSink> m_decoding;
+    std::optional<DetectingSink> m_detecting;
 };
 
 // Plaintext written as it comes, once the decoder is past the last invalid byte.
@@ -190,8 +209,8 @@ void DecryptTwice(const KeyPair& keys, bool combined, Input& in, std::uint64_t b
 }
 
 // The ciphertext from `in` (after a combined line's key numbers, when `keys` is absent).
-void DecryptInput(std::optional<KeyPair> keys, const std::optional<codepage::Encoding>& encoding,
-                  Input& in, Output& out, Output& err, Files& files) {
+void DecryptInput(std::optional<KeyPair> keys, const PlainReading& reading, Input& in, Output& out,
+                  Output& err, Files& files) {
     IoBuffer piece(g_streamSizes.piece);
     const bool combined = !keys;
     bool ended = false;
@@ -224,12 +243,12 @@ void DecryptInput(std::optional<KeyPair> keys, const std::optional<codepage::Enc
     // Output that cannot start over, from a file: reading the file twice costs less than holding
     // its plaintext.
     if (const std::optional<std::uint64_t> size = in.RereadableSize();
-        !out.CanStartOver() && !encoding && size && *size > begin) {
+        !out.CanStartOver() && !reading.Converts() && size && *size > begin) {
         DecryptTwice(*keys, combined, in, begin, *size, piece, out, err);
         return;
     }
 
-    OnePassOutput output(encoding, out, files);
+    OnePassOutput output(reading, out, files);
     StreamDecrypter decrypter(keys->keyOne, keys->keyTwo, output.Sink(), piece.Size());
     bool tokenEnded = false;
     const auto feed = [&](std::string_view text) {
@@ -256,8 +275,9 @@ void DecryptInput(std::optional<KeyPair> keys, const std::optional<codepage::Enc
 }  // namespace
 
 void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Files& files) {
+    const PlainReading reading{command.encoding, command.detectEncoding, command.verbose};
     if (!command.text) {
-        DecryptInput(command.keys, command.encoding, in, out, err, files);
+        DecryptInput(command.keys, reading, in, out, err, files);
         return;
     }
     KeyPair keys;
@@ -272,7 +292,7 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Fil
         keys = KeyPair{line.keyOne, line.keyTwo};
         ciphertext = line.ciphertext;
     }
-    OnePassOutput output(command.encoding, out, files);
+    OnePassOutput output(reading, out, files);
     StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, output.Sink(), g_streamSizes.piece);
     decrypter.Feed(ciphertext);
     output.Finish(decrypter.SawInvalid(), err);

@@ -33,7 +33,9 @@ constexpr std::string_view kGeneralHelp =
     "                   the command succeeds, and is left as it was otherwise\n"
     "  --encoding NAME  the plaintext is in the code page NAME (GBK, Big5, Shift_JIS,\n"
     "                   Windows-1252, ...): encrypt turns its UTF-8 input into it, decrypt turns\n"
-    "                   it back into UTF-8; without it, bytes stay bytes\n"
+    "                   it back into UTF-8; without it, bytes stay bytes. decrypt also takes\n"
+    "                   'auto': the code page the plaintext was most likely written in\n"
+    "  --verbose        decrypt: say on standard error which encoding it read\n"
     "Options:\n"
     "  --help      show help (after a command: that command's help)\n"
     "  --version   show the version\n"
@@ -43,7 +45,7 @@ constexpr std::string_view kGeneralHelp =
     "--in FILE (or < FILE). A TEXT or LINE of \"-\" means standard input.\n"
     "Key numbers are signed 64-bit decimal integers; negative ones need no \"--\".\n"
     "Exit status: 0 on success, 1 when a file or stream cannot be opened, read or written,\n"
-    "2 on bad input (a text that the --encoding cannot hold included).\n";
+    "2 on bad input (a text that the --encoding cannot hold, or would not give back, included).\n";
 
 constexpr std::string_view kEncryptHelp =
     "Usage: kalvex-cli encrypt [--keys K1 K2] [--encoding NAME] [--in FILE] [--out FILE]\n"
@@ -55,7 +57,8 @@ constexpr std::string_view kEncryptHelp =
     "when a file has that name (a note on standard error then says so): use --in for the\n"
     "file. With --out, the line goes to FILE, replaced only if the command succeeds. With\n"
     "--encoding, the input is read as UTF-8 text and scrambled in that code page's bytes; a\n"
-    "character it cannot hold stops the command (status 2) before anything is written.\n"
+    "character it cannot hold, or would read back as another (Shift_JIS writes the yen sign\n"
+    "as the backslash), stops the command (status 2) before anything is written.\n"
     "\n"
     "Examples:\n"
     "  $ kalvex-cli encrypt --keys 1700000000 12345 hello\n"
@@ -63,9 +66,10 @@ constexpr std::string_view kEncryptHelp =
     "  $ kalvex-cli encrypt --in notes.txt --out notes.kvx\n";
 
 constexpr std::string_view kDecryptHelp =
-    "Usage: kalvex-cli decrypt [--encoding NAME] [--in FILE] [--out FILE] [--] [LINE]\n"
-    "       kalvex-cli decrypt --keys K1 K2 [--encoding NAME] [--in FILE] [--out FILE] [--]\n"
-    "                          [CIPHERTEXT]\n"
+    "Usage: kalvex-cli decrypt [--encoding NAME|auto] [--verbose] [--in FILE] [--out FILE]\n"
+    "                          [--] [LINE]\n"
+    "       kalvex-cli decrypt --keys K1 K2 [--encoding NAME|auto] [--verbose] [--in FILE]\n"
+    "                          [--out FILE] [--] [CIPHERTEXT]\n"
     "Unscrambles a combined line \"K1 K2 CIPHERTEXT\" (LINE, or standard input or FILE when\n"
     "LINE is absent or \"-\"), or with --keys a ciphertext alone (spaces and line breaks in it\n"
     "are skipped), and writes the plaintext bytes exactly as they are: no newline is added. A\n"
@@ -75,7 +79,9 @@ constexpr std::string_view kDecryptHelp =
     "byte outside Base64; for a pipe, a file is read twice, and past 16 MiB the plaintext from\n"
     "a pipe waits in an unnamed temporary file in $TMPDIR (or /tmp). With --encoding, the\n"
     "plaintext is read in that code page and written as UTF-8; bytes that are not valid in it\n"
-    "stop the command (status 2) before anything is written.\n"
+    "stop the command (status 2) before anything is written. --encoding auto reads it in the\n"
+    "code page it was most likely written in, weighing the reader's locale (LC_ALL, LC_CTYPE,\n"
+    "LANG) as the window does; --verbose says which on standard error.\n"
     "\n"
     "Examples:\n"
     "  $ kalvex-cli decrypt '1700000000 12345 GQghAx4='\n"

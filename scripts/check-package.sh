@@ -13,7 +13,7 @@ version=$(sed -n 's/^project(kalvex VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || problem "version is not $version"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || problem "section is not utils"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in 'libqt6widgets6' 'libc6' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk' \
+for dep in 'libqt6widgets6' 'libc6' 'libuchardet0' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk' \
            'fonts-noto-color-emoji' 'fonts-noto-core'; do
   [[ "$depends" == *"$dep"* ]] || problem "Depends lacks '$dep'"
 done

@@ -7,6 +7,7 @@ set -euo pipefail
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev qt6-translations-l10n fonts-wqy-microhei fonts-noto-color-emoji
             fonts-noto-core
+            libuchardet-dev  # the statistical charset detector behind "auto"
             qt6-base-private-dev  # the accessibility test switches Qt's platform layer on
             librsvg2-bin desktop-file-utils appstream)  # icons; desktop and metainfo checks
 fuzz_pkgs=(clang libclang-rt-dev)

@@ -243,10 +243,11 @@ class WindowTest : public QObject, protected WindowFixture {
                                           << "ab"
                                           << "0 0 YWIAY2Q="
                                           << "0 0";
-        QTest::newRow("not UTF-8") << "0"
-                                   << "0"
-                                   << "/w==" << QString(QChar(0xFFFD)) << "0 0 /w=="
-                                   << "0 0";
+        // Bytes that no encoding reads: each code page lacks one, or sees a character cut off.
+        QTest::newRow("not text") << "0"
+                                  << "0"
+                                  << "gZiB" << QString(3, QChar(0xFFFD)) << "0 0 gZiB"
+                                  << "0 0";
         QTest::newRow("line breaks kept in the line") << "0"
                                                       << "0"
                                                       << "YWJj\nZGVm"
