@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell_completions.h"
 
+#include <string>
 #include <string_view>
 
 #include "cli/option_table.h"
@@ -32,6 +33,20 @@ std::string EncodingWords(const OptionSpec& option, CommandMask command) {
         words += " " + std::string(option.extraValue);
     }
     return words;
+}
+
+// fish shows a value's description beside it; without one it would repeat the option's.
+std::string FishEncodingValues(const OptionSpec& option, CommandMask command) {
+    std::string values = "(printf \"%s\\t%s\\n\"";
+    for (const codepage::Encoding& encoding : codepage::KnownEncodings()) {
+        values += " " + std::string(encoding.name) + " \"code page " +
+                  std::to_string(encoding.codePage) + "\"";
+    }
+    if ((option.extraValueCommands & command) != 0) {
+        values += " " + std::string(option.extraValue) + " \"" +
+                  std::string(option.extraValueSummary) + "\"";
+    }
+    return values + ")";
 }
 
 // The commands that `help COMMAND` takes: those with a help of their own.
@@ -230,7 +245,7 @@ std::string FishCompletion() {
             if (option.value == ValueKind::kFile) {
                 s += " -r -F";
             } else if (option.value == ValueKind::kEncoding) {
-                s += " -x -a " + Quoted(EncodingWords(option, command.mask));
+                s += " -x -a " + Quoted(FishEncodingValues(option, command.mask));
             } else if (option.value == ValueKind::kKeyNumbers) {
                 s += " -x";
             }

@@ -29,15 +29,17 @@ inline constexpr CommandMask kEncodingsCommand = 16;
 inline constexpr CommandMask kHelpCommand = 32;
 
 struct OptionSpec {
-    OptionId id;
+    OptionId id = OptionId::kHelp;
     std::string_view name;       // "--in"
     std::string_view valueName;  // "FILE"; empty for a flag
-    ValueKind value;
-    CommandMask commands;
-    // One more value the option takes after these commands only ("auto" after decrypt).
+    ValueKind value = ValueKind::kNone;
+    CommandMask commands = 0;
+    // One more value the option takes after these commands only ("auto" after decrypt), and
+    // what it means.
     std::string_view extraValue;
-    CommandMask extraValueCommands;
-    HelpGroup group;
+    CommandMask extraValueCommands = 0;
+    std::string_view extraValueSummary;
+    HelpGroup group = HelpGroup::kNone;
     std::string_view summary;  // one line, for completions
     // The text in the general help; a line break starts a line under the first.
     std::string_view help;
@@ -51,13 +53,13 @@ struct CommandForm {
 
 struct CommandSpec {
     std::string_view name;
-    CommandMask mask;
+    CommandMask mask = 0;
     std::string_view summary;  // one line, for completions
     std::span<const CommandForm> forms;
     // The synopsis in the command's own help, after "Usage: "; a line break starts a line
     // under the first. Empty for help, which has no help of its own.
     std::string_view usage;
-    ValueKind operands;  // what its non-option arguments are, for completions
+    ValueKind operands = ValueKind::kNone;  // what its non-option arguments are, for completions
 };
 
 std::span<const OptionSpec> Options();
