@@ -82,7 +82,7 @@ std::string Indented(std::string_view first, std::string_view rest, std::string_
 // One entry of a two-column list: the label, padded to `column`, then its help.
 std::string Entry(std::string_view label, std::string_view help, std::size_t column) {
     std::string first = "  " + std::string(label);
-    first.resize(column, ' ');
+    first.resize(std::max(column, first.size() + 2), ' ');  // a long label is never cut
     return Indented(first, std::string(column, ' '), help);
 }
 
