@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -117,8 +118,22 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
-    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN)))
-        FollowPlaintextEdits(plain);
+    const std::pair<int, QString*> members[] = {
+        {IDC_ENC_PLAIN, &m_encPlain},       {IDC_ENC_CIPHER, &m_encCipher},
+        {IDC_ENC_COMBINED, &m_encCombined}, {IDC_DEC_CIPHER, &m_decCipher},
+        {IDC_DEC_COMBINED, &m_decCombined}, {IDC_DEC_PLAIN, &m_decPlain},
+    };
+    for (const auto& [id, member] : members) {
+        if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
+            FollowFieldEdits(field, *member);
+    }
+    // The plaintext's bytes follow its edits rather than comparing the whole text on each key.
+    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN))) {
+        connect(plain, &textfield::TextField::contentsChange, this,
+                [this, plain](qsizetype position, qsizetype removed, qsizetype added) {
+                    m_encPlainBytes.TextReplaced(position, removed, added, plain->text().size());
+                });
+    }
     for (auto* field : findChildren<textfield::TextField*>()) {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);
@@ -128,24 +143,23 @@ bool CKalvexDlg::OnInitDialog() {
     return true;
 }
 
-void CKalvexDlg::FollowPlaintextEdits(textfield::TextField* plain) {
-    // Between keys m_encPlain shares the field's characters. Letting go of them just before an
-    // edit and taking them again right after it lets the field change a long text in place,
-    // where it would otherwise copy all of it first. Only a member that holds the field's text
-    // is let go: one the program has set for the next exchange keeps its value.
-    connect(plain, &textfield::TextField::textAboutToChange, this, [this, plain] {
-        const QString& text = plain->text();
-        m_encPlainLetGo =
-            m_encPlain.size() == text.size() && m_encPlain.constData() == text.constData();
-        if (m_encPlainLetGo) m_encPlain = QString();
+void CKalvexDlg::FollowFieldEdits(textfield::TextField* field, QString& member) {
+    // Between exchanges a member shares its field's characters. Letting go of them just before
+    // an edit and taking the field's text again right after it lets the field change a long text
+    // in place, where it would otherwise copy all of it first, and lets a long text the user
+    // clears or replaces go at once instead of staying behind in the member. Only a member that
+    // holds the field's text is let go: one the program has set for the next exchange keeps its
+    // value.
+    auto letGo = std::make_shared<bool>(false);
+    connect(field, &textfield::TextField::textAboutToChange, this, [field, &member, letGo] {
+        const QString& text = field->text();
+        *letGo = member.size() == text.size() && member.constData() == text.constData();
+        if (*letGo) member = QString();
     });
-    // The plaintext's bytes follow its edits rather than comparing the whole text on each key.
-    connect(plain, &textfield::TextField::contentsChange, this,
-            [this, plain](qsizetype position, qsizetype removed, qsizetype added) {
-                if (m_encPlainLetGo) m_encPlain = plain->text();
-                m_encPlainLetGo = false;
-                m_encPlainBytes.TextReplaced(position, removed, added, plain->text().size());
-            });
+    connect(field, &textfield::TextField::contentsChange, this, [field, &member, letGo] {
+        if (*letGo) member = field->text();
+        *letGo = false;
+    });
 }
 
 std::span<const dlg::MessageMapEntry> CKalvexDlg::GetMessageMap() const {

@@ -652,6 +652,29 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(Text(IDC_ENC_PLAIN), "abc");
     }
 
+    // A text the user clears or replaces in a multi-line field leaves no copy behind in the
+    // window's member for it, which would hold its memory until the next action; one the
+    // program set for the next exchange keeps its value.
+    void membersLetGoOfTextTheUserClears() {
+        auto* plain = static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        QTest::keyClicks(plain, "abc");
+        m_dlg->SetDlgItemText(IDC_DEC_COMBINED, Text(IDC_ENC_COMBINED));
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(m_dlg->m_decPlain, "abc");
+        for (const int id : {IDC_DEC_COMBINED, IDC_DEC_CIPHER}) {
+            Item(id)->setFocus();
+            QTest::keyClick(Item(id), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(Item(id), Qt::Key_Delete);
+        }
+        QCOMPARE(m_dlg->m_decCombined, "");
+        QCOMPARE(m_dlg->m_decCipher, "");
+        m_dlg->m_decCipher = QStringLiteral("set for the next exchange");
+        Item(IDC_DEC_CIPHER)->setFocus();
+        QTest::keyClicks(Item(IDC_DEC_CIPHER), "x");
+        QCOMPARE(m_dlg->m_decCipher, "set for the next exchange");
+    }
+
     void writeExchangeDoesNotRestartLiveEncryption() {
         m_dlg->m_encPlain = "set by the program";
         m_dlg->UpdateData(false);

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <charconv>
+#include <utility>
 
 #include "dlg/dialog.h"
 
@@ -26,8 +27,13 @@ void WriteIfChanged(CDataExchange* pDX, int controlId, const QString& text) {
 void DDX_Text(CDataExchange* pDX, int controlId, QString& value) {
     if (pDX->m_bSaveAndValidate) {
         value = pDX->m_pDlgWnd->GetDlgItemText(controlId);
+        return;
+    }
+    QString shown = pDX->m_pDlgWnd->GetDlgItemText(controlId);
+    if (shown != value) {
+        pDX->m_pDlgWnd->SetDlgItemText(controlId, value);
     } else {
-        WriteIfChanged(pDX, controlId, value);
+        value = std::move(shown);  // the same text: one copy of it, the control's, is enough
     }
 }
 

@@ -66,12 +66,11 @@ class CKalvexDlg : public dlg::CDialogEx {
 
   private:
     void AddEncodingMenu(QMenu* menu);
-    void FollowPlaintextEdits(textfield::TextField* plain);
+    void FollowFieldEdits(textfield::TextField* field, QString& member);
     // Marks the plaintext's characters that its encoding lacks.
     void ShowLostCharacters();
 
-    PlainBytes m_encPlainBytes;    // the plaintext's bytes, converted again only where it changed
-    bool m_encPlainLetGo = false;  // m_encPlain let go of the field's text for an edit
+    PlainBytes m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
 };
 
 }  // namespace kalvex
