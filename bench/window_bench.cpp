@@ -551,9 +551,9 @@ double PeakRssMib() {
 
 // A whole round as a user makes it with a long text: `mib` MiB of mixed scripts pasted into the
 // plaintext, encrypted and copied, the line pasted into the decoding panel and decoded; then
-// every field cleared as a user clears it. Peak memory against the text in the window, and the
-// memory a second after clearing against what undo may still hold (32 MiB in each of the two
-// fields the user cleared).
+// every field cleared as a user clears it (the decoded plaintext by decoding nothing). Peak memory
+// against the text in the window, and the memory a second after clearing against what undo may
+// still hold (32 MiB in each of the two fields the user cleared).
 void MemoryRound(CKalvexDlg& dlg, int mib, double freshMib) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const auto paste = [&](int id, QString text) {
@@ -591,8 +591,11 @@ void MemoryRound(CKalvexDlg& dlg, int mib, double freshMib) {
         QTest::keyClick(field, Qt::Key_Delete);
         DrainLongestPass(50);
     }
-    for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER, IDC_DEC_PLAIN})
-        dlg.SetDlgItemText(id, QString());
+    QWidget* cipher = dlg.GetDlgItem(IDC_DEC_CIPHER);
+    cipher->setFocus();
+    QTest::keyClick(cipher, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(cipher, Qt::Key_Delete);
+    click(IDC_DECODE_ONE);  // decodes nothing: the decoded plaintext goes too
     clipboard->clear();
     Idle(1000);
     const double after = RssMib();
