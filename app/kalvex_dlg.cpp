@@ -173,7 +173,7 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     // The line is written as the ciphertext is made, and the ciphertext field shows the line's
     // end without a copy of its own.
     CombinedLineText line(m_encCombined);
-    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, m_encoding), line);
+    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, WrittenEncoding(m_encoding)), line);
     m_encKey1 = line.KeyOne();
     m_encKey2 = line.KeyTwo();
     m_encCipher = SharedTail(m_encCombined, line.CiphertextStart());
@@ -181,7 +181,7 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     ShowLostCharacters();
     if (g_liveEncrypt) return;
     // The line is shown either way; only the copy waits for the user's word.
-    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
     if (!lost.empty() && !dlg::AskYesNo({this, AppName(),
                                          LostCharactersQuestion(WrittenEncoding(m_encoding),
                                                                 qsizetype(lost.size()))}))
@@ -192,10 +192,10 @@ void CKalvexDlg::OnBnClickedEncrypt() {
 void CKalvexDlg::ShowLostCharacters() {
     auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN));
     if (!field) return;
-    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
     std::vector<textfield::MarkedRange> marks;
     marks.reserve(lost.size());
-    for (const LostCharacter& l : lost) marks.push_back({l.position, l.length});
+    for (const textbytes::LostCharacter& l : lost) marks.push_back({l.position, l.length});
     field->setMarkedRanges(std::move(marks));
     field->setMarkToolTip(lost.empty() ? QString()
                                        : LostCharacterToolTip(WrittenEncoding(m_encoding)));

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/plain_bytes.h"
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
+#include "textbytes/plain_bytes.h"
 
 class QMenu;
 
@@ -70,8 +70,9 @@ class CKalvexDlg : public dlg::CDialogEx {
     // Marks the plaintext's characters that its encoding lacks.
     void ShowLostCharacters();
 
-    PlainBytes m_encPlainBytes;    // the plaintext's bytes, converted again only where it changed
-    bool m_encPlainLetGo = false;  // m_encPlain let go of the field's text for an edit
+    textbytes::PlainBytes m_encPlainBytes;  // the plaintext's bytes, converted again only where it
+                                            // changed
+    bool m_encPlainLetGo = false;           // m_encPlain let go of the field's text for an edit
 };
 
 }  // namespace kalvex
