@@ -27,15 +27,6 @@ bool g_liveEncrypt = false;
 
 namespace {
 
-// The end of `text` from `from` on, sharing its characters rather than copying them: for a long
-// ciphertext that is tens of megabytes not written again. Either string detaches when changed.
-QString SharedTail(const QString& text, qsizetype from) {
-    QString::DataPointer tail = text.data_ptr();
-    tail.setBegin(tail.data() + from);
-    tail.size -= from;
-    return QString(std::move(tail));
-}
-
 // Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here. The core reads
 // them through a view, so a long text is converted once and never copied.
 class Bytes {
@@ -170,13 +161,11 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encCombined.clear();
     SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
-    // The line is written as the ciphertext is made, and the ciphertext field shows the line's
-    // end without a copy of its own.
-    CombinedLineText line(m_encCombined);
+    // The line and the ciphertext are written as the ciphertext is made.
+    CombinedLineText line(m_encCombined, m_encCipher);
     kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, WrittenEncoding(m_encoding)), line);
     m_encKey1 = line.KeyOne();
     m_encKey2 = line.KeyTwo();
-    m_encCipher = SharedTail(m_encCombined, line.CiphertextStart());
     UpdateData(false);
     ShowLostCharacters();
     if (g_liveEncrypt) return;
