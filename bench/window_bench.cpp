@@ -36,6 +36,7 @@
 #include "dlg/win_app.h"
 #include "res/resource.h"
 #include "textfield/heap_policy.h"
+#include "textfield/testing/heap_trims.h"
 #include "textfield/text_field.h"
 
 using kalvex::CKalvexDlg;

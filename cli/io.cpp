@@ -159,41 +159,4 @@ void FdOutput::WriteAll(std::string_view bytes) {
     }
 }
 
-std::size_t StringInput::Read(char* buf, std::size_t n) {
-    const std::size_t got = ReadAt(m_pos, buf, n);
-    m_pos += got;
-    return got;
-}
-
-std::optional<std::uint64_t> StringInput::RereadableSize() {
-    if (m_kind == Kind::kStream) {
-        return std::nullopt;
-    }
-    return m_data.size();
-}
-
-std::size_t StringInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
-    const std::size_t from = std::min<std::uint64_t>(offset, m_data.size());
-    const std::size_t take = std::min({n, m_maxRead, m_data.size() - from});
-    std::memcpy(buf, m_data.data() + from, take);
-    return take;
-}
-
-std::unique_ptr<InputWindow> StringInput::OpenWindow(std::size_t /*windowSize*/) {
-    class Window : public InputWindow {
-      public:
-        explicit Window(std::string_view data) : m_data(data) {}
-        std::string_view View(std::uint64_t offset, std::size_t n, bool /*downward*/) override {
-            return m_data.substr(static_cast<std::size_t>(offset), n);
-        }
-
-      private:
-        std::string_view m_data;
-    };
-    if (m_kind == Kind::kStream || m_maxRead != static_cast<std::size_t>(-1)) {
-        return nullptr;
-    }
-    return std::make_unique<Window>(m_data);
-}
-
 }  // namespace kalvex::cli
