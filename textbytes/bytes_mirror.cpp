@@ -124,7 +124,7 @@ void BytesMirror::Replace(const char16_t* text, qsizetype size, qsizetype from, 
 
     for (auto a = m_anchors.begin() + std::ptrdiff_t(after); a != m_anchors.end(); ++a) {
         a->chars += shift;
-        a->bytes = a->bytes + written - (end - at);
+        a->bytes = a->bytes - (end - at) + written;  // at or past the old end
     }
     const Anchor stop = after < m_anchors.size() ? m_anchors[after] : Anchor{size, m_bytes.size()};
     // Of the candidates, those that keep the anchors at most twice the spacing apart.
