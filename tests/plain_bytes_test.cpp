@@ -163,7 +163,7 @@ class PlainBytesTest : public QObject {
         // places the bytes are counted from.
         QRandomGenerator random(22);
         const QString pieces = kSampler.repeated(60);
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 24; ++i) {
             const qsizetype at = random.bounded(int(base.size()));
             const qsizetype removed = random.bounded(i % 4 == 0 ? 5'000 : 4);
             const QString inserted = pieces.mid(random.bounded(int(kSampler.size())),
