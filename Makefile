@@ -19,6 +19,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	scripts/install-deps.sh test
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # ASan, UBSan and LeakSanitizer over every test, in a build of its own.

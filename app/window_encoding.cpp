@@ -3,16 +3,14 @@
 
 #include <QLocale>
 #include <QStringDecoder>
-#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <optional>
 
+#include "codepage/detect.h"
 #include "codepage/text_conversion.h"
 
 namespace kalvex {
 namespace {
-
-constexpr int kGbkCodePage = 936;
 
 QString Name(const codepage::Encoding& encoding) {
     return QString::fromLatin1(encoding.name.data(), qsizetype(encoding.name.size()));
@@ -38,21 +36,12 @@ codepage::Encoding SystemLocaleEncoding() {
 DecodedText ReadDecodedText(std::string_view bytes, const EncodingChoice& choice,
                             const codepage::Encoding& localeEncoding) {
     bytes = bytes.substr(0, ::strnlen(bytes.data(), bytes.size()));
-    std::vector<codepage::Encoding> order;
-    for (const std::optional<codepage::Encoding>& candidate :
-         {choice, std::optional(codepage::Utf8Encoding()), std::optional(localeEncoding),
-          codepage::EncodingForCodePage(kGbkCodePage)}) {
-        if (candidate && std::find(order.begin(), order.end(), *candidate) == order.end())
-            order.push_back(*candidate);
+    if (choice) {
+        codepage::DecodeResult decoded = codepage::Decode(bytes, *choice);
+        if (!decoded.error) return {FromUtf8(decoded.text), {*choice}};
     }
-    for (const codepage::Encoding& encoding : order) {
-        if (encoding == codepage::Utf8Encoding()) {
-            if (codepage::IsValidUtf8(bytes)) return {FromUtf8(bytes), {encoding}};
-            continue;
-        }
-        codepage::DecodeResult decoded = codepage::Decode(bytes, encoding);
-        if (!decoded.error) return {FromUtf8(decoded.text), {encoding}};
-    }
+    if (std::optional<codepage::DetectedText> read = codepage::ReadDetected(bytes, localeEncoding))
+        return {FromUtf8(read->text), {read->encoding}};
     return {FromUtf8(bytes), {codepage::Utf8Encoding(), true}};
 }
 

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Window timings on the offscreen platform: start-up to the window shown, a key press in the
 // plaintext field to the end of the repaint of every field (texts with line breaks and texts on
-// one line), a long paste, the two decode buttons on a long text, and the process's memory
-// after large texts come and go. Prints Markdown rows:
+// one line), a long paste, the two decode buttons on a long text, the process's memory after
+// large texts come and go, and the longest event-loop pass of what a hostile user does (pastes
+// into every large field and a key field, a click while composing, emoji). Prints Markdown rows:
 //   | area | measure | kalvex | reference | ratio | target | met |
-//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N] [--one-line]
+//   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N] [--one-line] [--actions]
+//                              [--memory-round MIB]
 //   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
 //   --keys sets how many key presses each size gets, default 50; --one-line times only the key
-//   presses in texts on one line)
+//   presses in texts on one line; --actions only the hostile user's actions; --memory-round
+//   only the peak memory of a whole round with MIB MiB, in a process of its own)
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegion>
 #include <QTest>
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -34,6 +39,7 @@
 #include "cipher/key_stream.h"
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
+#include "fake_input_method.h"
 #include "res/resource.h"
 #include "textfield/heap_policy.h"
 #include "textfield/testing/heap_trims.h"
@@ -393,6 +399,219 @@ void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double fresh
     QGuiApplication::clipboard()->clear();
 }
 
+// Emoji as chats are full of: people with skin tones, families joined by ZWJ, flags, hearts;
+// a line break after every few.
+QString EmojiText(qsizetype utf8Bytes) {
+    const QString piece =
+        QStringLiteral("😀👍🏽👨‍👩‍👧🇨🇳❤️🙂🙃🎉 好 ")
+            .repeated(3) +
+        u'\n';
+    const qsizetype pieceBytes = piece.toUtf8().size();
+    return piece.repeated(std::max<qsizetype>(1, utf8Bytes / pieceBytes));
+}
+
+// An action to the end of its repaint, then the longest event-loop pass after it: the longer of
+// the two is what a key pressed meanwhile would wait for.
+double ActionPass(CKalvexDlg& dlg, const std::function<void()>& action) {
+    const auto start = Clock::now();
+    action();
+    RepaintFields(dlg);
+    const double ms = MsSince(start);
+    return std::max(ms, DrainLongestPass(100));
+}
+
+void ClearField(CKalvexDlg& dlg, int id) {
+    dlg.SetDlgItemText(id, QString());
+    DrainLongestPass();
+}
+
+// A paste with Ctrl+V into an empty field; its longest pass against `targetMs`.
+void PasteRow(CKalvexDlg& dlg, int id, const QString& what, qsizetype bytes, const QString& text,
+              double targetMs) {
+    ClearField(dlg, id);
+    QWidget* field = dlg.GetDlgItem(id);
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    DrainLongestPass(20);
+    const double pass =
+        ActionPass(dlg, [&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
+    const bool right = dlg.GetDlgItemText(id).size() == text.size() ||
+                       qobject_cast<QLineEdit*>(field);  // a key field keeps a number's worth
+    Row(QStringLiteral("paste of %1 of %2 into %3, longest pass").arg(Human(bytes), what).arg(id),
+        QStringLiteral("%1 ms").arg(pass, 0, 'f', 1) + (right ? "" : " (text not all there)"),
+        QStringLiteral("<= %1 ms").arg(targetMs), pass <= targetMs && right);
+    ClearField(dlg, id);
+    QGuiApplication::clipboard()->clear();
+}
+
+// What a hostile user does to a key field: 4 MB pasted into it, then selected whole by keys, by
+// a drag, and from its start to its end.
+void KeyFieldRows(CKalvexDlg& dlg) {
+    constexpr int kId = IDC_DEC_KEY1;
+    auto* field = qobject_cast<QLineEdit*>(dlg.GetDlgItem(kId));
+    const QString text = Base64Blob(4'000'000);
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    field->selectAll();
+    DrainLongestPass(20);
+    const struct {
+        const char* name;
+        std::function<void()> action;
+    } actions[] = {
+        {"paste of 4 MB", [&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); }},
+        {"select all", [&] { QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier); }},
+        {"drag-select",
+         [&] {
+             QTest::mousePress(field, Qt::LeftButton, {}, QPoint(2, field->height() / 2));
+             QTest::mouseMove(field, QPoint(field->width() - 2, field->height() / 2));
+             QTest::mouseRelease(field, Qt::LeftButton, {},
+                                 QPoint(field->width() - 2, field->height() / 2));
+         }},
+        {"Ctrl+Shift+End",
+         [&] {
+             QTest::keyClick(field, Qt::Key_Home);
+             QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+    };
+    for (const auto& a : actions) {
+        const double pass = ActionPass(dlg, a.action);
+        Row(QStringLiteral("%1 in the key field %2 (%3 characters), longest pass")
+                .arg(a.name)
+                .arg(kId)
+                .arg(field->text().size()),
+            QStringLiteral("%1 ms").arg(pass, 0, 'f', 1), "<= 100 ms", pass <= 100);
+    }
+    dlg.SetDlgItemText(kId, QStringLiteral("0"));
+    QGuiApplication::clipboard()->clear();
+    DrainLongestPass();
+}
+
+// A click in the plaintext field while a composition is open at the end of a long text: the
+// input method commits it and the caret goes where the click went.
+void ClickWhileComposingRow(CKalvexDlg& dlg, qsizetype bytes, double targetMs) {
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, MixedScripts(bytes, true));
+    DrainLongestPass(20);
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_End, Qt::ControlModifier);
+    DrainLongestPass(20);
+    kalvex::test::FakeInputMethod::Instance()->Compose(QStringLiteral("pinyin"));
+    DrainLongestPass(20);
+    const double pass = ActionPass(
+        dlg, [&] { QTest::mouseClick(plain->viewport(), Qt::LeftButton, {}, QPoint(30, 10)); });
+    const bool committed = plain->text().endsWith(QStringLiteral("pinyin"));
+    Row(QStringLiteral("click in 明文 (1004) while composing at the end of %1 of mixed scripts, "
+                       "longest pass")
+            .arg(Human(bytes)),
+        QStringLiteral("%1 ms").arg(pass, 0, 'f', 1) + (committed ? "" : " (not committed)"),
+        QStringLiteral("<= %1 ms").arg(targetMs), pass <= targetMs && committed);
+    ClearField(dlg, IDC_ENC_PLAIN);
+}
+
+// Every user action within a frame: pastes into each large field, the key field under attack, a
+// click with a composition open, and text made of emoji.
+void ActionRows(CKalvexDlg& dlg, int maxMib, int keys) {
+    // The fonts for every script and the emoji load once, at the first text that needs them:
+    // a cost of the first such text in the process, not of each paste.
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, MixedScripts(4 << 10, true) + EmojiText(4 << 10));
+    RepaintFields(dlg);
+    ClearField(dlg, IDC_ENC_PLAIN);
+    for (const qsizetype size : {qsizetype(1) << 20, qsizetype(10) << 20}) {
+        if (size > (qsizetype(maxMib) << 20)) break;
+        const double target = size <= (1 << 20) ? 16 : 100;
+        for (const int id : {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_CIPHER})
+            PasteRow(dlg, id, QStringLiteral("mixed scripts"), size, MixedScripts(size, true),
+                     target);
+        ClickWhileComposingRow(dlg, size, target);
+    }
+    KeyFieldRows(dlg);
+    PasteRow(dlg, IDC_ENC_PLAIN, QStringLiteral("emoji"), 1 << 20, EmojiText(1 << 20), 50);
+    kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, EmojiText(1 << 20));
+    DrainLongestPass();
+    plain->setFocus();
+    plain->setCursorPosition(plain->text().size() / 2);
+    DrainLongestPass();
+    auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    Row(QStringLiteral("keystroke in the middle of 1 MiB of emoji, median / worst of %1").arg(keys),
+        MedianWorst(ms), "worst <= 16 ms", sorted.back() <= 16);
+    Row("keystroke in the middle of 1 MiB of emoji, CPU time of the window's thread, median / "
+        "worst",
+        MedianWorst(cpu), "-", true);
+    ClearField(dlg, IDC_ENC_PLAIN);
+}
+
+// Peak resident memory of the process so far, in MiB.
+double PeakRssMib() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// A whole round as a user makes it with a long text: `mib` MiB of mixed scripts pasted into the
+// plaintext, encrypted and copied, the line pasted into the decoding panel and decoded; then
+// every field cleared as a user clears it. Peak memory against the text in the window, and the
+// memory a second after clearing against what undo may still hold (32 MiB in each of the two
+// fields the user cleared).
+void MemoryRound(CKalvexDlg& dlg, int mib, double freshMib) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto paste = [&](int id, QString text) {
+        clipboard->setText(std::exchange(text, QString()));
+        QWidget* field = dlg.GetDlgItem(id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        DrainLongestPass(50);
+    };
+    const auto click = [&](int id) {
+        qobject_cast<QPushButton*>(dlg.GetDlgItem(id))->click();
+        DrainLongestPass(50);
+    };
+    paste(IDC_ENC_PLAIN, MixedScripts(qsizetype(mib) << 20, true));
+    click(IDC_ENCRYPT);
+    paste(IDC_DEC_COMBINED, clipboard->text());
+    click(IDC_DECODE_TWO);
+    qsizetype textBytes = 0;
+    for (const int id : kFields) textBytes += dlg.GetDlgItemText(id).toUtf8().size();
+    const bool right = dlg.GetDlgItemText(IDC_DEC_PLAIN) == dlg.GetDlgItemText(IDC_ENC_PLAIN);
+    const double textMib = double(textBytes) / (1 << 20);
+    const double peak = PeakRssMib();
+    Row(QStringLiteral("peak RSS over a round with %1 MiB of mixed scripts (paste, encrypt and "
+                       "copy, paste the line, decode; %2 of text in the window)")
+                .arg(mib)
+                .arg(Mib(textMib)) +
+            (right ? "" : " (decoded text differs)"),
+        QStringLiteral("%1 (%2x the text)").arg(Mib(peak)).arg(peak / textMib, 0, 'f', 1),
+        "<= 8x the text", peak <= 8 * textMib && right);
+    for (const int id : {IDC_ENC_PLAIN, IDC_DEC_COMBINED}) {
+        QWidget* field = dlg.GetDlgItem(id);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        DrainLongestPass(50);
+    }
+    for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2, IDC_DEC_CIPHER, IDC_DEC_PLAIN})
+        dlg.SetDlgItemText(id, QString());
+    clipboard->clear();
+    Idle(1000);
+    const double after = RssMib();
+    const double undoMib = 2 * 32 * 2;  // two fields' undo, UTF-16
+    Row(QStringLiteral("RSS one second after clearing every field (fresh: %1, undo may hold "
+                       "%2)")
+            .arg(Mib(freshMib), Mib(undoMib)),
+        Mib(after), "<= fresh + 2x undo", after <= freshMib + 2 * undoMib);
+}
+
 // Milliseconds since the kernel started this process (10 ms steps): loading the libraries
 // counts too. Negative if /proc is not there.
 double MsSinceExec() {
@@ -417,14 +636,19 @@ double MsSinceExec() {
 int main(int argc, char* argv[]) {
     const auto processStart = Clock::now();
     kalvex::textfield::ReuseLargeAllocations();  // as the program's main() does
+    kalvex::test::UseFakeInputMethod();          // compositions, as a pinyin input method makes
     int maxMib = 16;
     qsizetype onlySize = 0;
     int keys = 50;
     bool oneLineOnly = false;
+    bool actionsOnly = false;
+    int memoryMib = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--one-line") == 0) oneLineOnly = true;
+        if (std::strcmp(argv[i], "--actions") == 0) actionsOnly = true;
         if (i + 1 == argc) break;
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--memory-round") == 0) memoryMib = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(1, std::atoi(argv[i + 1]));
         if (std::strcmp(argv[i], "--size-kib") == 0)
             onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
@@ -444,6 +668,16 @@ int main(int argc, char* argv[]) {
     if (fromExec >= 0) {
         Row("start-up to window shown (from exec, libraries loaded, offscreen)",
             QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
+    }
+
+    if (memoryMib > 0) {
+        Idle(300);
+        MemoryRound(dlg, memoryMib, RssMib());
+        return 0;
+    }
+    if (actionsOnly) {
+        ActionRows(dlg, maxMib, keys);
+        return 0;
     }
 
     // Memory first, while the process is fresh: large texts in and out of the decoding panel's
@@ -608,5 +842,8 @@ int main(int argc, char* argv[]) {
     const bool twoRight = TimeDecode(dlg, IDC_DECODE_TWO, "decode two, 1 MiB", prose);
     if (!oneRight || !twoRight)
         std::fprintf(stderr, "window bench: a decode gave the wrong text\n");
+    for (const int id : {IDC_DEC_PLAIN, IDC_DEC_CIPHER, IDC_DEC_COMBINED})
+        dlg.SetDlgItemText(id, {});
+    if (!onlySize) ActionRows(dlg, maxMib, keys);
     return 0;
 }

@@ -16,13 +16,15 @@ namespace {
 
 struct Kernels {
     std::size_t (*encodeBlocks)(const unsigned char*, std::size_t, char*);
-    std::size_t (*decodeBlocks)(const unsigned char*, std::size_t, unsigned char*);
+    detail::DecodedBlocks (*decodeBlocks)(const unsigned char*, std::size_t, unsigned char*);
     std::size_t (*skipValid)(const unsigned char*, std::size_t);
     std::size_t (*skipNonSpace)(const unsigned char*, std::size_t);
 };
 
 std::size_t NoEncodeBlocks(const unsigned char*, std::size_t, char*) { return 0; }
-std::size_t NoDecodeBlocks(const unsigned char*, std::size_t, unsigned char*) { return 0; }
+detail::DecodedBlocks NoDecodeBlocks(const unsigned char*, std::size_t, unsigned char*) {
+    return {};
+}
 std::size_t NoSkip(const unsigned char*, std::size_t) { return 0; }
 
 Kernels KernelsFor(SimdLevel level) {
@@ -178,9 +180,9 @@ std::size_t Base64DecodeContinue(Base64DecodeState& state, std::string_view text
         // of each group's bytes are kept.
         if (count == 0) {
             if (pad == 3) {
-                const std::size_t used = kernels.decodeBlocks(in + i, n - i, out + o);
-                i += used;
-                o += used / 4 * 3;
+                const detail::DecodedBlocks done = kernels.decodeBlocks(in + i, n - i, out + o);
+                i += done.read;
+                o += done.written;
             }
             const std::size_t keep = pad > 2 ? 3 : (pad > 1 ? 2 : 1);
             for (; n - i >= 4; i += 4, o += keep) {

@@ -6,6 +6,7 @@
 #include "base64_simd.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "cipher/base64.h"
@@ -197,8 +198,9 @@ __attribute__((target("ssse3"))) std::size_t EncodeBlocksSsse3(const unsigned ch
     return i;
 }
 
-__attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned char* in,
-                                                               std::size_t n, unsigned char* out) {
+__attribute__((target("ssse3"))) DecodedBlocks DecodeBlocksSsse3(const unsigned char* in,
+                                                                 std::size_t n,
+                                                                 unsigned char* out) {
     const __m128i lutLo = Load16(kAlphabetLuts.lo);
     const __m128i lutHi = Load16(kAlphabetLuts.hi);
     const __m128i offsets = Load16(kDecodeOffset);
@@ -218,7 +220,7 @@ __attribute__((target("ssse3"))) std::size_t DecodeBlocksSsse3(const unsigned ch
         const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, pack));
     }
-    return i;
+    return {i, i / 4 * 3};
 }
 
 __attribute__((target("ssse3"))) std::size_t SkipAcceptedSsse3(const unsigned char* in,
@@ -261,21 +263,51 @@ __attribute__((target("avx2"))) std::size_t EncodeBlocksAvx2(const unsigned char
     return i;
 }
 
-__attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const unsigned char* in, std::size_t n,
-                                                             unsigned char* out) {
+__attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned char* in,
+                                                               std::size_t n, unsigned char* out) {
     const __m256i lutLo = Broadcast(kAlphabetLuts.lo);
     const __m256i lutHi = Broadcast(kAlphabetLuts.hi);
     const __m256i offsets = Broadcast(kDecodeOffset);
     const __m256i pack = _mm256_setr_epi8(KALVEX_DECODE_PACK, KALVEX_DECODE_PACK);
     // The 12 bytes of each lane next to each other; the last 8 bytes are scratch.
     const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i index =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     std::size_t i = 0;
-    for (; n - i >= 32; i += 32, out += 24) {
-        const __m256i v = Load32(in + i);
+    std::size_t o = 0;
+    while (n - i >= 32) {
+        __m256i v = Load32(in + i);
         __m256i hiNibbles;
-        const __m256i rejected = Rejected32(v, lutLo, lutHi, &hiNibbles);
+        __m256i rejected = Rejected32(v, lutLo, lutHi, &hiNibbles);
+        std::size_t used = 32;
         if (!_mm256_testz_si256(rejected, rejected)) {
-            break;
+            // Skipped bytes take no part in a group, so a block with one run of them (a line
+            // break) decodes as the 32 characters around the run.
+            const __m256i skipped =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
+                                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))),
+                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+            const auto skippedBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(skipped));
+            const auto rejectedBits = ~static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(rejected, _mm256_setzero_si256())));
+            if (skippedBits != rejectedBits) {
+                break;  // something else: padding, an invalid byte
+            }
+            const int at = std::countr_zero(skippedBits);
+            const std::uint32_t run = skippedBits >> at;
+            const auto length = static_cast<std::size_t>(std::popcount(run));
+            if ((run & (run + 1)) != 0 || n - i < 32 + length) {
+                break;  // more than one run, or the input ends too soon
+            }
+            const __m256i after =
+                _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(at - 1)));
+            v = _mm256_blendv_epi8(v, Load32(in + i + length), after);
+            rejected = Rejected32(v, lutLo, lutHi, &hiNibbles);
+            if (!_mm256_testz_si256(rejected, rejected)) {
+                break;
+            }
+            used += length;
         }
         const __m256i slash = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('/'));
         const __m256i values =
@@ -284,9 +316,11 @@ __attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const unsigned char
         const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
         const __m256i packed =
             _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, pack), joinLanes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), packed);
+        i += used;
+        o += 24;
     }
-    return i;
+    return {i, o};
 }
 
 __attribute__((target("avx2"))) std::size_t SkipAcceptedAvx2(const unsigned char* in, std::size_t n,
@@ -395,8 +429,8 @@ KALVEX_AVX512_TARGET std::size_t EncodeBlocksAvx512Vbmi(const unsigned char* in,
     return i + EncodeBlocksAvx2(in + i, n - i, out);
 }
 
-KALVEX_AVX512_TARGET std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n,
-                                                        unsigned char* out) {
+KALVEX_AVX512_TARGET DecodedBlocks DecodeBlocksAvx512Vbmi(const unsigned char* in, std::size_t n,
+                                                          unsigned char* out) {
     const __m512i valueLo = Load64(kValue128.data());
     const __m512i valueHi = Load64(kValue128.data() + 64);
     const __m512i gather = Load64(kGatherGroups.data());
@@ -413,7 +447,8 @@ KALVEX_AVX512_TARGET std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in,
         const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
         _mm512_mask_storeu_epi8(out, kept, _mm512_permutexvar_epi8(gather, groups));
     }
-    return i + DecodeBlocksAvx2(in + i, n - i, out);
+    const DecodedBlocks rest = DecodeBlocksAvx2(in + i, n - i, out);
+    return {i + rest.read, i / 4 * 3 + rest.written};
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -424,12 +459,14 @@ KALVEX_AVX512_TARGET std::size_t DecodeBlocksAvx512Vbmi(const unsigned char* in,
 #else  // no x86 kernels: BestSimdLevel() is always kScalar, so these are never called
 
 std::size_t EncodeBlocksAvx512Vbmi(const unsigned char*, std::size_t, char*) { return 0; }
-std::size_t DecodeBlocksAvx512Vbmi(const unsigned char*, std::size_t, unsigned char*) { return 0; }
+DecodedBlocks DecodeBlocksAvx512Vbmi(const unsigned char*, std::size_t, unsigned char*) {
+    return {};
+}
 
 std::size_t EncodeBlocksAvx2(const unsigned char*, std::size_t, char*) { return 0; }
 std::size_t EncodeBlocksSsse3(const unsigned char*, std::size_t, char*) { return 0; }
-std::size_t DecodeBlocksAvx2(const unsigned char*, std::size_t, unsigned char*) { return 0; }
-std::size_t DecodeBlocksSsse3(const unsigned char*, std::size_t, unsigned char*) { return 0; }
+DecodedBlocks DecodeBlocksAvx2(const unsigned char*, std::size_t, unsigned char*) { return {}; }
+DecodedBlocks DecodeBlocksSsse3(const unsigned char*, std::size_t, unsigned char*) { return {}; }
 std::size_t SkipValidAvx2(const unsigned char*, std::size_t) { return 0; }
 std::size_t SkipValidSsse3(const unsigned char*, std::size_t) { return 0; }
 std::size_t SkipNonSpaceAvx2(const unsigned char*, std::size_t) { return 0; }

@@ -16,9 +16,10 @@ constexpr std::size_t kMaxPatternStream = 16;
 
 // XORs `blocks` 64-byte blocks of `p` with `pattern`, which repeats every `period` bytes (a
 // multiple of 64) and is read from `at` on. Returns where the pattern stops. The compiler turns
-// the word loop into vector instructions of whatever width the caller's target allows.
-[[gnu::always_inline]] inline std::size_t XorBlocksBody(char* p, std::size_t blocks,
-                                                        const unsigned char* pattern,
+// the word loop into vector instructions of whatever width the caller's target allows, once it
+// knows that the text and the pattern do not overlap.
+[[gnu::always_inline]] inline std::size_t XorBlocksBody(char* __restrict p, std::size_t blocks,
+                                                        const unsigned char* __restrict pattern,
                                                         std::size_t period, std::size_t at) {
     for (; blocks > 0; --blocks, p += kBlock) {
         for (std::size_t w = 0; w < kBlock; w += 8) {

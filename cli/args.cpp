@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cli/option_table.h"
 
 namespace kalvex::cli {
 
 namespace {
 
-bool IsCommandName(std::string_view name) {
-    return name == "encrypt" || name == "decrypt" || name == "keystream" || name == "encodings";
+// A command with a help of its own: every one but help itself.
+bool HasOwnHelp(std::string_view name) {
+    const CommandSpec* command = FindCommand(name);
+    return command != nullptr && !command->usage.empty();
 }
 
 // No option starts with a digit, so "-5" is a negative key number and "-5 7 QUJD" a combined
@@ -70,10 +73,11 @@ void SetOnce(std::optional<std::string_view>& slot, std::string_view name, std::
     slot = value;
 }
 
-// encrypt and decrypt: [--keys K1 K2] [--in FILE] [--out FILE] [--] [TEXT], options anywhere
-// before "--". A TEXT of "-" before "--" means standard input, as for any filter.
+// encrypt and decrypt: the options the table gives them and one TEXT, options anywhere before
+// "--". A TEXT of "-" before "--" means standard input, as for any filter.
 Command ParseCipherCommand(CommandKind kind, std::string_view name,
                            std::span<const std::string_view> rest) {
+    const CommandMask mask = FindCommand(name)->mask;
     Command c;
     c.kind = kind;
     std::vector<std::string_view> positional;
@@ -84,31 +88,58 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
         if (optionsEnded || !LooksLikeOption(arg)) {
             positional.push_back(arg);
             textAfterDashes = optionsEnded;
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help") {
-            return HelpFor(name);
-        } else if (arg == "--keys") {
-            if (c.keys) {
-                throw UsageError("option '--keys' given more than once");
-            }
-            if (rest.size() - i - 1 < 2) {
-                throw UsageError("missing argument: '--keys' needs two key numbers");
-            }
-            // The next two arguments are the numbers, whatever they look like.
-            c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
-            i += 2;
-        } else if (const auto in = ValueOption("--in", "a file name", rest, i)) {
-            SetOnce(c.inPath, "--in", *in);
-        } else if (const auto out = ValueOption("--out", "a file name", rest, i)) {
-            SetOnce(c.outPath, "--out", *out);
-        } else if (const auto name = ValueOption("--encoding", "an encoding name", rest, i)) {
-            if (c.encoding) {
-                throw UsageError("option '--encoding' given more than once");
-            }
-            c.encoding = EncodingNamed(*name);
-        } else {
+            continue;
+        }
+        const OptionSpec* option = FindOption(arg, mask);
+        if (option == nullptr) {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
+        }
+        switch (option->id) {
+            case OptionId::kEndOfOptions:
+                optionsEnded = true;
+                break;
+            case OptionId::kHelp:
+                return HelpFor(name);
+            case OptionId::kKeys:
+                if (c.keys) {
+                    throw UsageError("option '--keys' given more than once");
+                }
+                if (rest.size() - i - 1 < 2) {
+                    throw UsageError("missing argument: '--keys' needs two key numbers");
+                }
+                // The next two arguments are the numbers, whatever they look like.
+                c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
+                i += 2;
+                break;
+            case OptionId::kIn:
+                SetOnce(c.inPath, option->name, *ValueOption(option->name, "a file name", rest, i));
+                break;
+            case OptionId::kOut:
+                SetOnce(c.outPath, option->name,
+                        *ValueOption(option->name, "a file name", rest, i));
+                break;
+            case OptionId::kEncoding: {
+                const std::string_view value =
+                    *ValueOption(option->name, "an encoding name", rest, i);
+                if (c.encoding || c.detectEncoding) {
+                    throw UsageError("option '--encoding' given more than once");
+                }
+                if (value != option->extraValue) {
+                    c.encoding = EncodingNamed(value);
+                } else if ((option->extraValueCommands & mask) != 0) {
+                    c.detectEncoding = true;
+                } else {
+                    throw UsageError(
+                        "'--encoding auto' is for decrypt: encrypt needs the code page "
+                        "to write in");
+                }
+                break;
+            }
+            case OptionId::kVerbose:
+                c.verbose = true;
+                break;
+            case OptionId::kVersion:
+                throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }
     }
     if (positional.size() > 1) {
@@ -128,7 +159,7 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
 
 Command ParseEncodings(std::span<const std::string_view> rest) {
     for (const std::string_view arg : rest) {
-        if (arg == "--help") {
+        if (FindOption(arg, kEncodingsCommand) != nullptr) {  // --help, its only option
             return HelpFor("encodings");
         }
     }
@@ -148,10 +179,11 @@ Command ParseKeyStream(std::span<const std::string_view> rest) {
     for (const std::string_view arg : rest) {
         if (optionsEnded || !LooksLikeOption(arg)) {
             positional.push_back(arg);
-        } else if (arg == "--") {
+        } else if (const OptionSpec* option = FindOption(arg, kKeyStreamCommand)) {
+            if (option->id == OptionId::kHelp) {
+                return HelpFor("keystream");
+            }
             optionsEnded = true;
-        } else if (arg == "--help") {
-            return HelpFor("keystream");
         } else {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }
@@ -207,19 +239,20 @@ Command ParseArgs(std::span<const std::string_view> args) {
     }
     const std::string_view first = args.front();
     const auto rest = args.subspan(1);
-    if (first == "--help" || first == "help") {
+    const OptionSpec* topOption = FindOption(first, kTop);
+    if ((topOption != nullptr && topOption->id == OptionId::kHelp) || first == "help") {
         if (rest.size() > 1) {
             throw UsageError("too many arguments");
         }
         if (rest.empty() || rest.front() == "--help") {
             return HelpFor({});
         }
-        if (!IsCommandName(rest.front())) {
+        if (!HasOwnHelp(rest.front())) {
             throw UsageError("unknown command '" + ShowArg(rest.front()) + "'");
         }
         return HelpFor(rest.front());
     }
-    if (first == "--version") {
+    if (topOption != nullptr && topOption->id == OptionId::kVersion) {
         if (!rest.empty()) {
             throw UsageError("too many arguments");
         }

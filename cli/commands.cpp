@@ -23,10 +23,10 @@ namespace {
 constexpr std::size_t kEncryptPiece = 3 * 64 * 1024;
 
 // Fills `piece` unless the input ends first; a short read does not end the piece.
-std::size_t FillPiece(Input& in, std::string& piece) {
+std::size_t FillPiece(Input& in, IoBuffer& piece) {
     std::size_t filled = 0;
-    while (filled < piece.size()) {
-        const std::size_t got = in.Read(piece.data() + filled, piece.size() - filled);
+    while (filled < piece.Size()) {
+        const std::size_t got = in.Read(piece.Data() + filled, piece.Size() - filled);
         if (got == 0) {
             break;
         }
@@ -54,7 +54,7 @@ class StreamEncrypter {
   public:
     StreamEncrypter(const KeyPair& keys, Output& out)
         : m_keyStream(MakeKeyStream(keys.keyOne, keys.keyTwo)),
-          m_encoded(Base64EncodedSize(kEncryptPiece), '\0'),
+          m_encoded(Base64EncodedSize(kEncryptPiece)),
           m_out(out) {}
 
     // `bytes` is taken over: what is scrambled is removed from it.
@@ -65,8 +65,8 @@ class StreamEncrypter {
             const std::span<char> piece(bytes.data() + pos, n);
             XorWithKeyStreamInPlace(piece, m_keyStream, m_offset);
             const std::size_t length =
-                Base64EncodeTo(std::string_view(piece.data(), n), m_encoded.data());
-            m_out.Write(std::string_view(m_encoded.data(), length));
+                Base64EncodeTo(std::string_view(piece.data(), n), m_encoded.Data());
+            m_out.Write(std::string_view(m_encoded.Data(), length));
             m_offset += n;
         }
         bytes.erase(0, whole);
@@ -74,15 +74,16 @@ class StreamEncrypter {
 
   private:
     std::string m_keyStream;
-    std::string m_encoded;
+    IoBuffer m_encoded;
     Output& m_out;
     std::uint64_t m_offset = 0;
 };
 
 // Encrypt with --encoding: the UTF-8 input becomes the code page's bytes first. A character the
 // code page cannot hold may come at the very end, so nothing is final before then: the line is
-// held back (in memory, then in a scratch file) unless the output is a new file, which is only
-// renamed into place when the command succeeds.
+// held back (in memory, then in a scratch file) unless the output can start over (a new file,
+// renamed into place only when the command succeeds; a file written at its end, cut back when
+// it fails).
 void EncryptConverted(const Command& command, const codepage::Encoding& encoding, Input& in,
                       Output& out, Files& files) {
     const KeyPair keys = KeysFor(command);
@@ -99,16 +100,16 @@ void EncryptConverted(const Command& command, const codepage::Encoding& encoding
     Output& line = out.CanStartOver() ? out : held;
     codepage::Encoder encoder(encoding);
     StreamEncrypter encrypter(keys, line);
-    std::string piece(kEncryptPiece, '\0');
+    IoBuffer piece(kEncryptPiece);
     std::string bytes;
     std::size_t filled = FillPiece(in, piece);
     line.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
     while (filled > 0) {
-        if (!encoder.Feed(std::string_view(piece.data(), filled), bytes)) {
+        if (!encoder.Feed(std::string_view(piece.Data(), filled), bytes)) {
             throw NotEncodable(*encoder.Error(), encoding);
         }
         encrypter.Feed(bytes, false);
-        if (filled < piece.size()) {
+        if (filled < piece.Size()) {
             break;  // the input has ended
         }
         filled = FillPiece(in, piece);
@@ -138,20 +139,20 @@ void RunEncrypt(const Command& command, Input& in, Output& out, Files& files) {
         return;
     }
     const std::string keyStream = MakeKeyStream(keys.keyOne, keys.keyTwo);
-    std::string piece(kEncryptPiece, '\0');
+    IoBuffer piece(kEncryptPiece);
     // Reused for every piece: fresh memory each time costs more than the encoding.
-    std::string encoded(Base64EncodedSize(kEncryptPiece), '\0');
+    IoBuffer encoded(Base64EncodedSize(kEncryptPiece));
     // Read before writing anything, so that an unreadable input leaves the output empty.
     std::size_t filled = FillPiece(in, piece);
     out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
     std::uint64_t offset = 0;
     while (filled > 0) {
-        XorWithKeyStreamInPlace(std::span<char>(piece.data(), filled), keyStream, offset);
+        XorWithKeyStreamInPlace(std::span<char>(piece.Data(), filled), keyStream, offset);
         const std::size_t length =
-            Base64EncodeTo(std::string_view(piece.data(), filled), encoded.data());
-        out.Write(std::string_view(encoded.data(), length));
+            Base64EncodeTo(std::string_view(piece.Data(), filled), encoded.Data());
+        out.Write(std::string_view(encoded.Data(), length));
         offset += filled;
-        if (filled < piece.size()) {
+        if (filled < piece.Size()) {
             break;  // the input has ended
         }
         filled = FillPiece(in, piece);

@@ -49,10 +49,6 @@ class FileInput : public Input {
         }
     }
 
-    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override {
-        return m_in.OpenWindow(windowSize);
-    }
-
   private:
     int m_fd;
     std::string m_path;
@@ -125,13 +121,14 @@ class FileOutput : public OutputFile {
         }
     }
 
-    // Only a file of this program's own can; a device or pipe has passed the bytes on.
-    bool CanStartOver() const override { return m_kind != OutputKind::kInPlace; }
+    // A file of this program's own can, and /dev/null; a device or pipe has passed the bytes on.
+    bool CanStartOver() const override { return m_out.CanStartOver(); }
 
     void StartOver() override {
-        m_out.Discard();
-        if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0) {
-            throw FileError("write", m_shownPath, errno);
+        try {
+            m_out.StartOver();
+        } catch (const IoError& e) {
+            throw FileError("write", m_shownPath, e.ErrorNumber());
         }
     }
 

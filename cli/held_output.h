@@ -11,26 +11,6 @@
 
 namespace kalvex::cli {
 
-// Grows by remapping, never by copying, and asks for huge pages: filling fresh memory a 4 KiB
-// page at a time costs more than decoding into it.
-class PlainBuffer {
-  public:
-    PlainBuffer() = default;
-    ~PlainBuffer();
-    PlainBuffer(const PlainBuffer&) = delete;
-    PlainBuffer& operator=(const PlainBuffer&) = delete;
-
-    // Makes room for at least `n` bytes; what the buffer held is kept.
-    void Reserve(std::size_t n);
-    // Gives the memory back; what the buffer held is lost.
-    void Free();
-    char* Data() { return m_data; }
-
-  private:
-    char* m_data = nullptr;
-    std::size_t m_capacity = 0;
-};
-
 // Keeps what is written in memory up to `memoryLimit` bytes, and beyond that in a scratch file
 // from `files`, made only when it is needed. Nothing reaches the real output before ReleaseTo.
 class HeldOutput : public Output {
@@ -43,13 +23,13 @@ class HeldOutput : public Output {
     void Clear();
     // Writes everything held to `out`, in order.
     void ReleaseTo(Output& out);
-    // Drops everything written so far and gives back the memory it took.
-    void Free();
 
   private:
     Files& m_files;
     std::size_t m_limit;
-    PlainBuffer m_memory;
+    // Taken whole at the first write, never grown or copied; the system gives it pages only as
+    // they are written.
+    std::unique_ptr<char[]> m_memory;
     std::size_t m_length = 0;                // bytes in m_memory, which come after the scratch's
     std::unique_ptr<ScratchFile> m_scratch;  // made at the first overflow
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/io.h"
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,17 +9,31 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
-
-#include "file_window.h"
 
 namespace kalvex::cli {
 
 namespace {
 
+constexpr std::align_val_t kIoAlignment{4096};
+constexpr std::size_t kDirectWrite = 32 * 1024;
+
 std::string ErrnoText(int e) { return std::strerror(e); }
 
+bool IsNullDevice(const struct stat& st) {
+    struct stat null;
+    return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+           st.st_rdev == null.st_rdev;
+}
+
 }  // namespace
+
+IoBuffer::IoBuffer(std::size_t size)
+    : m_data(static_cast<char*>(::operator new[](std::max<std::size_t>(size, 1), kIoAlignment))),
+      m_size(size) {}
+
+void IoBuffer::Free::operator()(char* p) const { ::operator delete[](p, kIoAlignment); }
 
 std::size_t Input::ReadAt(std::uint64_t, char*, std::size_t) {
     throw std::logic_error("ReadAt on an input that cannot be read again");
@@ -69,16 +84,18 @@ std::size_t FdInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
     }
 }
 
-std::unique_ptr<InputWindow> FdInput::OpenWindow(std::size_t windowSize) {
-    const std::optional<std::uint64_t> size = RereadableSize();
-    if (!size) {
-        return nullptr;
+FdOutput::FdOutput(int fd, std::size_t bufferSize) : m_fd(fd), m_buffer(bufferSize) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return;
     }
-    return MapFileWindow(m_fd, *m_start, *size, windowSize);
-}
-
-FdOutput::FdOutput(int fd, std::size_t bufferSize) : m_fd(fd), m_capacity(bufferSize) {
-    m_buffer.reserve(m_capacity);
+    m_discards = IsNullDevice(st);
+    const int flags = ::fcntl(fd, F_GETFL);
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    // Bytes after the offset are someone else's, and truncating would take them too.
+    if (S_ISREG(st.st_mode) && flags >= 0 && (flags & O_APPEND) == 0 && at == st.st_size) {
+        m_start = static_cast<std::uint64_t>(at);
+    }
 }
 
 FdOutput::~FdOutput() {
@@ -92,30 +109,40 @@ FdOutput::~FdOutput() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
-    // A block of half the buffer or more goes straight out: copying it gains next to nothing.
-    if (bytes.size() >= m_capacity / 2) {
+    if (bytes.empty()) {
+        return;
+    }
+    // A large block goes straight out: the system call costs less than copying it.
+    if (bytes.size() >= std::min<std::size_t>(kDirectWrite, m_buffer.Size() / 2)) {
         Flush();
         WriteAll(bytes);
         return;
     }
-    if (m_buffer.size() + bytes.size() > m_capacity) {
+    if (m_length + bytes.size() > m_buffer.Size()) {
         Flush();
     }
-    m_buffer += bytes;
+    std::memcpy(m_buffer.Data() + m_length, bytes.data(), bytes.size());
+    m_length += bytes.size();
 }
 
 void FdOutput::Flush() {
-    if (m_buffer.empty()) {
+    if (m_length == 0) {
         return;
     }
     // The bytes are dropped even on failure, so that a later flush does not retry them.
-    try {
-        WriteAll(m_buffer);
-    } catch (const IoError&) {
-        m_buffer.clear();
-        throw;
+    const std::string_view bytes(m_buffer.Data(), m_length);
+    m_length = 0;
+    WriteAll(bytes);
+}
+
+void FdOutput::StartOver() {
+    Discard();
+    if (m_start && (::ftruncate(m_fd, static_cast<off_t>(*m_start)) != 0 ||
+                    ::lseek(m_fd, static_cast<off_t>(*m_start), SEEK_SET) < 0)) {
+        const int e = errno;
+        m_failed = true;
+        throw IoError("write error: " + ErrnoText(e), e);
     }
-    m_buffer.clear();
 }
 
 bool FdOutput::WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) {

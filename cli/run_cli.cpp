@@ -24,6 +24,15 @@ void WriteQuietly(Output& err, std::string_view text) {
     }
 }
 
+void StartOverQuietly(Output& out) {
+    try {
+        if (out.CanStartOver()) {
+            out.StartOver();
+        }
+    } catch (const IoError&) {
+    }
+}
+
 void ReportError(Output& err, std::string_view message) {
     WriteQuietly(err, "kalvex-cli: " + std::string(message) + "\n");
 }
@@ -90,9 +99,18 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
             outFile = files.CreateOutput(*command.outPath);
         }
         Output& target = outFile ? *outFile : out;
-        Dispatch(command, inFile ? *inFile : in, target, err, files);
-        // A write that fails in the last buffered block must not pass for success.
-        target.Flush();
+        try {
+            Dispatch(command, inFile ? *inFile : in, target, err, files);
+            // A write that fails in the last buffered block must not pass for success.
+            target.Flush();
+        } catch (...) {
+            // Standard output that is a file written at its end is cut back, so that a failure
+            // leaves nothing half-written there either; an --out file is simply not committed.
+            if (!outFile) {
+                StartOverQuietly(out);
+            }
+            throw;
+        }
         if (outFile) {
             outFile->Commit();
         }

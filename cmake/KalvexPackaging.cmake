@@ -66,9 +66,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kalvex.example.org/")
-# Libraries from the binaries; at run time the window also needs Qt's Chinese translation for its
-# message-box buttons, a Chinese font for its labels, and emoji, Arabic and Hebrew glyphs for
-# whatever text is typed or pasted.
+# Libraries from the binaries (libuchardet0 among them, the charset detector both front ends
+# use to read texts in an unnamed code page; the package check makes sure it is there); at run
+# time the window also needs Qt's Chinese translation for its message-box buttons, a Chinese
+# font for its labels, and emoji, Arabic and Hebrew glyphs for whatever text is typed or pasted.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, fonts-noto-core")

@@ -50,7 +50,15 @@ class Backend {
 // Null when the system has no converter for the encoding.
 std::unique_ptr<Backend> MakeBackend(const Encoding& encoding, Direction direction);
 
+class FateTable;
+
 // On glibc's iconv, under its name for the code page; null when glibc has no such converter.
-std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction direction);
+// An encoder stops at a character that `fates` (given for encoders only) says is lost, as at
+// one it cannot write.
+std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction direction,
+                                          FateTable* fates);
+
+// glibc's name for the Windows table of a code page.
+std::string IconvName(int codePage);
 
 }  // namespace kalvex::codepage::detail

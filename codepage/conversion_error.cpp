@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace kalvex::codepage {
 namespace {
 
@@ -25,6 +27,19 @@ std::string NameCharacter(char32_t c, std::string_view utf8) {
     return control ? std::string(number) : std::string(number) + " (" + std::string(utf8) + ")";
 }
 
+// Each character of a short UTF-8 text named as above: "U+005C (\\)", "U+0065 (e) U+0323".
+std::string NameText(std::string_view utf8) {
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const detail::Utf8Sequence seq =
+            detail::ReadUtf8Sequence(utf8.data() + at, utf8.size() - at);
+        if (!out.empty()) out += ' ';
+        out += NameCharacter(seq.codePoint, utf8.substr(at, seq.length));
+        at += seq.length;
+    }
+    return out;
+}
+
 std::string Where(const ConversionError& error) {
     return "character index " + std::to_string(error.charIndex) + ", byte offset " +
            std::to_string(error.byteOffset);
@@ -38,6 +53,12 @@ std::string DescribeError(const ConversionError& error, const Encoding& encoding
         case ErrorKind::kUnmappable:
             return "character " + NameCharacter(error.character, error.bytes) + " at " +
                    Where(error) + " has no " + name + " form";
+        case ErrorKind::kLost:
+            return "character " + NameCharacter(error.character, error.bytes) + " at " +
+                   Where(error) +
+                   (error.readBack.empty()
+                        ? " is dropped by " + name
+                        : " reads back from " + name + " as " + NameText(error.readBack));
         case ErrorKind::kInvalidUtf8:
             return error.incomplete ? "text ends inside a UTF-8 character (" +
                                           HexBytes(error.bytes) + ") at " + Where(error)

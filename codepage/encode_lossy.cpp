@@ -4,6 +4,7 @@
 // window's plaintext bytes learn from it what each character becomes.
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "codepage/text_conversion.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr std::size_t kSmallPiece = 16;
 constexpr std::size_t kLargePiece = 64 * 1024;
 
-// Characters already found unmappable: later ones are replaced without asking the converter,
-// so a text that the code page barely holds costs little more than one that it holds.
+// Characters already found unmappable or lost: later ones are replaced without asking the
+// converter, so a text that the code page barely holds costs little more than one that it holds.
 class CharSet {
   public:
     bool Contains(char32_t c) const {
@@ -81,7 +82,8 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
     }
     result.bytes.reserve(text.size() + 16);
     Utf16Positions utf16(text);
-    CharSet unmappable;
+    CharSet refused;
+    std::unordered_map<char32_t, std::string> readBack;  // of the lost ones among them
     std::size_t at = 0;
     auto replace = [&](const ConversionError& what) {
         result.replaced.push_back({what, utf16.Of(what)});
@@ -93,10 +95,14 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
         while (at < text.size()) {
             const detail::Utf8Sequence next =
                 detail::ReadUtf8Sequence(text.data() + at, text.size() - at);
-            if (next.status == detail::Utf8Status::kValid && unmappable.Contains(next.codePoint) &&
+            if (next.status == detail::Utf8Status::kValid && refused.Contains(next.codePoint) &&
                 !stream.HoldsCutCharacter()) {
                 ConversionError what;
                 what.kind = ErrorKind::kUnmappable;
+                if (const auto found = readBack.find(next.codePoint); found != readBack.end()) {
+                    what.kind = ErrorKind::kLost;
+                    what.readBack = found->second;
+                }
                 what.byteOffset = at;
                 what.charIndex = stream.CharsConverted();
                 what.character = next.codePoint;
@@ -112,7 +118,10 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
                 continue;
             }
             const ConversionError what = *stream.Error();
-            if (what.kind == ErrorKind::kUnmappable) unmappable.Insert(what.character);
+            if (what.kind == ErrorKind::kUnmappable || what.kind == ErrorKind::kLost) {
+                refused.Insert(what.character);
+            }
+            if (what.kind == ErrorKind::kLost) readBack.emplace(what.character, what.readBack);
             stream.SkipError();
             replace(what);
             piece = kSmallPiece;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backend.h"
+#include "fate_table.h"
 #include "iconv_pool.h"
 #include "utf8.h"
 
@@ -120,7 +121,8 @@ class IconvBackend : public Backend {
 // UTF-8 read here into code points, which iconv writes in the code page.
 class IconvEncoder final : public IconvBackend {
   public:
-    explicit IconvEncoder(const std::string& codeName) : IconvBackend(codeName, kCodePoints) {}
+    IconvEncoder(const std::string& codeName, FateTable& fates)
+        : IconvBackend(codeName, kCodePoints), m_fates(fates) {}
 
     Step Convert(std::string_view input, std::string& out) override {
         std::size_t consumed = 0;
@@ -128,10 +130,13 @@ class IconvEncoder final : public IconvBackend {
         for (;;) {
             const char* at = input.data() + consumed;
             const Utf8Decoded decoded = DecodeUtf8(at, input.size() - consumed, Units(), kUnits);
-            const std::size_t written = WriteUnits(decoded.chars, out);
+            // A character that would not come back stops the conversion like one the code page
+            // has no bytes for.
+            const std::size_t keep = m_fates.FirstLost(Units(), decoded.chars);
+            const std::size_t written = WriteUnits(keep, out);
             chars += written;
             if (written < decoded.chars) {
-                // iconv stopped at a character the code page has no bytes for.
+                // iconv stopped at a character the code page has no bytes for, or at a lost one.
                 consumed += Utf8OffsetOfChar(at, decoded.consumed, written);
                 return {consumed, StepStatus::kInvalid, chars};
             }
@@ -156,6 +161,8 @@ class IconvEncoder final : public IconvBackend {
     }
 
   private:
+    FateTable& m_fates;
+
     // The first `count` code points of Units(); how many iconv took.
     std::size_t WriteUnits(std::size_t count, std::string& out) {
         // A code point becomes at most 4 bytes (GB18030); the loop takes any more.
@@ -208,10 +215,11 @@ class IconvDecoder final : public IconvBackend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction direction) {
+std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction direction,
+                                          FateTable* fates) {
     std::unique_ptr<IconvBackend> backend;
     if (direction == Direction::kEncode) {
-        backend = std::make_unique<IconvEncoder>(codeName);
+        backend = std::make_unique<IconvEncoder>(codeName, *fates);
     } else {
         backend = std::make_unique<IconvDecoder>(codeName);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codepage/round_trip.h"
 #include "utf8.h"
 
 namespace kalvex::codepage::detail {
@@ -56,6 +57,10 @@ void Stream::ReportAt(std::string_view input, std::size_t at, std::string& out, 
         if (seq.status == Utf8Status::kValid) {
             error.kind = ErrorKind::kUnmappable;
             error.character = seq.codePoint;
+            if (IsLost(seq.codePoint, m_encoding)) {
+                error.kind = ErrorKind::kLost;
+                error.readBack = RoundTripOf(seq.codePoint, m_encoding).readBack;
+            }
         } else {
             error.kind = ErrorKind::kInvalidUtf8;
         }

@@ -3,10 +3,15 @@
 
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "textfield/clipboard.h"
@@ -23,18 +28,55 @@ bool Has(const ControlTemplate& control, std::uint32_t style) {
 }
 
 // A single-line field whose paste leaves it as it was when the clipboard offers no text (a
-// plain line edit would replace the selected number with nothing).
+// plain line edit would replace the selected number with nothing), and which, read-only, takes
+// nothing from an input method either: a plain line edit tells input methods it takes input
+// and inserts what they commit, read-only or not.
 class LineEdit : public QLineEdit {
   public:
     using QLineEdit::QLineEdit;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnabled && isReadOnly()) return false;
+        return QLineEdit::inputMethodQuery(query);
+    }
+
   protected:
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (isReadOnly()) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Paste) && !ClipboardText(QClipboard::Clipboard)) {
+        if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
             event->accept();
+            Paste(QClipboard::Clipboard);
             return;
         }
         QLineEdit::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::MiddleButton && !isReadOnly() &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            deselect();
+            setCursorPosition(cursorPositionAt(event->position().toPoint()));
+            Paste(QClipboard::Selection);
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
+  private:
+    // Only what fits is taken from the clipboard: a plain line edit copies and lays out
+    // megabytes pasted into it before it drops all but its maximum length.
+    void Paste(QClipboard::Mode mode) {
+        const std::optional<QString> offered = ClipboardText(mode);
+        if (!offered) return;
+        qsizetype room = maxLength() - (text().size() - selectedText().size());
+        room = std::clamp<qsizetype>(room, 0, offered->size());
+        if (room > 0 && room < offered->size() && offered->at(room - 1).isHighSurrogate()) --room;
+        insert(offered->left(room));
     }
 };
 

@@ -5,14 +5,15 @@
 // input writes nothing to standard output, a failed run leaves no --out file, and a combined line
 // that encrypt prints decrypts back to the text it was given (in its --encoding, if any).
 // Decrypting standard input matches the core, from a stream and from a stand-in for a regular
-// file (read twice), to standard output and to a new --out file, and through the GBK code page
-// matches the whole-text conversion (encrypting too), with errors as status 2 and nothing
-// written. The input's last byte shrinks the pieces and the memory allowance to a few bytes, so
-// that plaintext goes to the scratch file and back. Files named by --in and --out and the scratch
-// file are stand-ins in memory: the real disk is never touched, whatever the arguments. With the
-// last byte's top bit set the scratch file fails its writes, as on a full disk: output held back
-// for standard output then ends with status 1 and nothing written, while a new --out file,
-// which takes the plaintext itself, needs no scratch file.
+// file (read twice), to standard output (a stream, or a file that takes the plaintext as it
+// comes) and to a new --out file, and through the GBK code page matches the whole-text
+// conversion (encrypting too), with errors as status 2 and nothing written, a file on standard
+// output cut back to where it began. The input's last byte shrinks the pieces and the memory
+// allowance to a few bytes, so that plaintext goes to the scratch file and back. Files named by
+// --in and --out and the scratch file are stand-ins in memory: the real disk is never touched,
+// whatever the arguments. With the last byte's top bit set the scratch file fails its writes, as on
+// a full disk: output held back for standard output then ends with status 1 and nothing written,
+// while a new --out file, which takes the plaintext itself, needs no scratch file.
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,16 @@ class FakeFiles : public kalvex::cli::Files {
     }
 };
 
+// Standard output that is a regular file written at its end: it takes plaintext as it comes and
+// is cut back, at an invalid byte or when the command fails.
+class FileLikeOutput : public kalvex::cli::Output {
+  public:
+    void Write(std::string_view bytes) override { data += bytes; }
+    bool CanStartOver() const override { return true; }
+    void StartOver() override { data.clear(); }
+    std::string data;
+};
+
 struct Run {
     int status = -1;
     std::string out;
@@ -120,15 +131,17 @@ struct Run {
 using Kind = kalvex::cli::StringInput::Kind;
 
 Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes, std::size_t maxRead,
-            Kind kind = Kind::kStream, bool scratchFull = false) {
+            Kind kind = Kind::kStream, bool scratchFull = false, bool fileStdout = false) {
     kalvex::cli::StringInput in(std::move(stdinBytes), maxRead, kind);
-    kalvex::cli::StringOutput out;
+    kalvex::cli::StringOutput stream;
+    FileLikeOutput file;
+    kalvex::cli::Output& out = fileStdout ? static_cast<kalvex::cli::Output&>(file) : stream;
     kalvex::cli::StringOutput err;
     FakeFiles files;
     files.scratchFull = scratchFull;
     Run run;
     run.status = kalvex::cli::RunCli(args, in, out, err, files);
-    run.out = out.Str();
+    run.out = fileStdout ? file.data : stream.Str();
     run.err = err.Str();
     run.fileFailed = files.failed;
     run.committed = files.committed;
@@ -148,8 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
     const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
     const std::uint8_t last = data[size - 1];
-    kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u, (last & 0x40) != 0,
-                                  1 + (last >> 2) % 9u};
+    kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u};
     const bool scratchFull = (last & 0x80) != 0;
 
     std::vector<std::string_view> args;
@@ -161,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string stdinBytes(pos < input.size() ? input.substr(pos) : std::string_view());
 
-    const Run run = RunWith(args, stdinBytes, maxRead);
+    // Standard output a file now and then, so that bad input must leave it as it was.
+    const bool fileStdout = (data[0] & 0x40) != 0;
+    const Run run = RunWith(args, stdinBytes, maxRead, Kind::kStream, false, fileStdout);
     FUZZ_CHECK(run.status == 0 || run.status == 1 || run.status == 2);
     if (run.status == 2) {
         FUZZ_CHECK(run.out.empty());
@@ -184,6 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(withKeys.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
             FUZZ_CHECK(withKeys.err.empty() == !kalvex::HasInvalidBase64Bytes(stdinBytes));
         }
+        // So does standard output that is a file.
+        const Run toStdoutFile = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes,
+                                         maxRead, kind, scratchFull, true);
+        FUZZ_CHECK(toStdoutFile.status == 0 &&
+                   toStdoutFile.out == kalvex::DecryptText(-7, 123456789, stdinBytes));
         // A new --out file takes the plaintext as it comes and starts over at invalid bytes.
         const Run toFile = RunWith({"decrypt", "--keys", "-7", "123456789", "--out", "fout"},
                                    stdinBytes, maxRead, kind, scratchFull);
@@ -206,14 +225,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kalvex::codepage::DecodeResult text =
         kalvex::codepage::Decode(kalvex::DecryptText(-7, 123456789, stdinBytes), gbk);
     const Run decoded = RunWith({"decrypt", "--keys", "-7", "123456789", "--encoding", "gbk"},
-                                stdinBytes, maxRead, Kind::kStream, scratchFull);
+                                stdinBytes, maxRead, Kind::kStream, scratchFull, fileStdout);
     FUZZ_CHECK(decoded.status == 0
                    ? !text.error && decoded.out == text.text
                    : decoded.out.empty() &&
                          (decoded.status == 2 ? text.error.has_value() : decoded.fileFailed));
     const kalvex::codepage::EncodeResult bytes = kalvex::codepage::Encode(stdinBytes, gbk);
     const Run encoded = RunWith({"encrypt", "--keys", "5", "7", "--encoding", "gbk"}, stdinBytes,
-                                maxRead, Kind::kStream, scratchFull);
+                                maxRead, Kind::kStream, scratchFull, fileStdout);
     FUZZ_CHECK(encoded.status == 0
                    ? !bytes.error &&
                          encoded.out ==

@@ -12,6 +12,7 @@
 
 #include "codepage/conversion_error.h"
 #include "codepage/encoding.h"
+#include "codepage/round_trip.h"
 #include "codepage/stream_converter.h"
 #include "codepage/text_conversion.h"
 #include "fuzz_check.h"
@@ -36,26 +37,6 @@ std::vector<char32_t> CodePoints(std::string_view text) {
         }
         out.push_back(value);
         i += length;
-    }
-    return out;
-}
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
 }
@@ -101,12 +82,12 @@ void CheckRoundTrip(std::string_view text, std::string_view back, const Encoding
         const std::vector<char32_t> before = CodePoints(text);
         const std::vector<char32_t> after = CodePoints(back);
         if (before.size() == after.size()) {
-            // Each difference is a character that the code page writes like another.
+            // Each difference is a character read back in an equivalent form; a lost one would
+            // have stopped the encoding.
             for (std::size_t i = 0; i < before.size(); ++i) {
                 if (before[i] == after[i]) continue;
-                const auto single = Encode(Utf8(before[i]), encoding);
-                FUZZ_CHECK(!single.error);
-                FUZZ_CHECK(Decode(single.bytes, encoding).text == Utf8(after[i]));
+                FUZZ_CHECK(kalvex::codepage::RoundTripOf(before[i], encoding).fate ==
+                           kalvex::codepage::Fate::kKept);
             }
         } else {
             FUZZ_CHECK(JoinsAccents(encoding));
@@ -138,7 +119,8 @@ void CheckLossy(std::string_view input, const Encoding& encoding,
         chars += CodePoints(part).size();
         FUZZ_CHECK(what.charIndex == chars && replaced.utf16Index == utf16);
         FUZZ_CHECK(!what.bytes.empty() && input.substr(what.byteOffset).starts_with(what.bytes));
-        FUZZ_CHECK(what.kind == ErrorKind::kUnmappable || what.kind == ErrorKind::kInvalidUtf8);
+        FUZZ_CHECK(what.kind == ErrorKind::kUnmappable || what.kind == ErrorKind::kLost ||
+                   what.kind == ErrorKind::kInvalidUtf8);
         chars += 1;
         utf16 += what.character > 0xFFFF ? 2 : 1;
         from = what.byteOffset + what.bytes.size();
@@ -166,13 +148,17 @@ void CheckEncode(std::string_view input, const Encoding& encoding, std::uint32_t
     }
     const ConversionError& error = *whole.error;
     const std::string_view before = input.substr(0, error.byteOffset);
-    FUZZ_CHECK(error.kind == ErrorKind::kUnmappable || error.kind == ErrorKind::kInvalidUtf8);
+    FUZZ_CHECK(error.kind == ErrorKind::kUnmappable || error.kind == ErrorKind::kLost ||
+               error.kind == ErrorKind::kInvalidUtf8);
     FUZZ_CHECK(kalvex::codepage::IsValidUtf8(before));
     FUZZ_CHECK(error.charIndex == CodePoints(before).size());
     FUZZ_CHECK(!error.bytes.empty() && input.substr(error.byteOffset).starts_with(error.bytes));
     FUZZ_CHECK(whole.bytes == Encode(before, encoding).bytes);
     const bool wellFormed = kalvex::codepage::IsValidUtf8(error.bytes);
-    FUZZ_CHECK(wellFormed == (error.kind == ErrorKind::kUnmappable));
+    FUZZ_CHECK(wellFormed ==
+               (error.kind == ErrorKind::kUnmappable || error.kind == ErrorKind::kLost));
+    FUZZ_CHECK((error.kind == ErrorKind::kLost) ==
+               (wellFormed && kalvex::codepage::IsLost(error.character, encoding)));
     FUZZ_CHECK(!wellFormed || CodePoints(error.bytes) == std::vector<char32_t>{error.character});
     FUZZ_CHECK(!error.incomplete || (error.kind == ErrorKind::kInvalidUtf8 &&
                                      error.byteOffset + error.bytes.size() == input.size()));

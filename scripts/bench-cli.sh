@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Whole-process throughput of kalvex-cli against coreutils base64 on the same 64 MiB input (also
-# with kalvex-cli's vector kernels switched off), and kalvex-cli's peak memory. Runs alternate
-# between the two programs; each figure is the median. Then decrypt of 4 GiB of Base64 text from a
-# file (--in and <) and from a pipe, once each, time and peak memory on both sides.
+# Whole-process throughput of kalvex-cli on the same 64 MiB of random plaintext, each command side
+# by side with two others in the same run: a floor that moves the same bytes and does nothing
+# else (cat, cp), and a reference (coreutils base64). Runs alternate between the three; each
+# figure is the median. The decrypt and encrypt rows run twice: with the best vector kernels the
+# CPU has, and with KALVEX_SIMD_MAX=avx2 (as on a machine without AVX-512). Then peak memory on
+# every path of decrypt at 64 MiB, 1 GiB and 4 GiB of Base64 text.
 # Prints Markdown table rows: | area | measure | kalvex | reference | ratio | target | met |
 # Usage: scripts/bench-cli.sh [kalvex-cli] [runs]   (runs: at least 7, default 9)
-# KALVEX_BENCH_BIG=0 in the environment skips the 4 GiB rows (they take a few minutes and
-# 8 GiB of disk under TMPDIR).
+# KALVEX_BENCH_BIG=0 in the environment skips the 4 GiB rows (they take several minutes and
+# about 12 GiB of disk under TMPDIR).
 set -euo pipefail
 
 cli=$(readlink -f "${1:-build-bench/cli/kalvex-cli}")
@@ -18,9 +20,14 @@ k2=12345
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-head -c 64M /dev/urandom >"$work/plain"
-base64 -w0 <"$work/plain" >"$work/line.b64"
-base64 -w76 <"$work/plain" >"$work/wrapped.b64"
+# In $work, with kalvex-cli linked there, so that the rows show the commands short.
+cd "$work"
+ln -s "$cli" kalvex-cli
+head -c 64M /dev/urandom >plain
+base64 -w0 <plain >line.b64
+base64 -w76 <plain >wrapped.b64
+# The keys read from the front of a combined line instead of the command line.
+{ printf '%s %s ' $k1 $k2; cat line.b64; } >combined.txt
 
 # CPU time (user + system) of the finished children listed by `times` in file $1, in microseconds.
 children_cpu_us() {
@@ -31,74 +38,113 @@ children_cpu_us() {
     }' "$1"
 }
 
-# One run, stdin from $1, stdout to /dev/null: "wall-us cpu-us".
+# One run, standard input from $1 and standard output to $2: "wall-us cpu-us". Files a run
+# writes are named out.*; they are removed before each run, outside the timing.
 run_us() {
-    local input=$1 start end cpu0 cpu1
-    shift
-    times >"$work/times0"  # in this shell: a subshell would only see its own children
+    local input=$1 output=$2 start end cpu0 cpu1
+    shift 2
+    rm -f out.*
+    times >times0  # in this shell: a subshell would only see its own children
     start=$EPOCHREALTIME
-    "$@" <"$input" >/dev/null
+    "$@" <"$input" >"$output"
     end=$EPOCHREALTIME
-    times >"$work/times1"
-    cpu0=$(children_cpu_us "$work/times0")
-    cpu1=$(children_cpu_us "$work/times1")
+    times >times1
+    cpu0=$(children_cpu_us times0)
+    cpu1=$(children_cpu_us times1)
     echo "$((${end/./} - ${start/./})) $((cpu1 - cpu0))"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
-# compare LABEL INPUT TARGET -- KALVEX-CMD... -- REFERENCE-CMD...
+# compare LABEL INPUT OUTPUT FLOOR-MAX REF-MIN -- KALVEX... -- FLOOR... -- REFERENCE...
+# Two rows and their CPU-time twins: Kalvex's time over the floor's (at most FLOOR-MAX), and the
+# reference's time over Kalvex's (at least REF-MIN). A target of - sets none.
 compare() {
-    local label=$1 input=$2 target=$3
-    shift 4
-    local ours=() theirs=()
-    while [ "$1" != -- ]; do ours+=("$1"); shift; done
-    shift
-    local ours_wall=() theirs_wall=() ours_cpu=() theirs_cpu=() i r
-    "${ours[@]}" <"$input" >/dev/null  # warm the page cache and the binaries
-    "$@" <"$input" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        read -r -a r <<<"$(run_us "$input" "${ours[@]}")"
-        ours_wall+=("${r[0]}")
-        ours_cpu+=("${r[1]}")
-        read -r -a r <<<"$(run_us "$input" "$@")"
-        theirs_wall+=("${r[0]}")
-        theirs_cpu+=("${r[1]}")
+    local label=$1 input=$2 output=$3 floor_max=$4 ref_min=$5
+    shift 6
+    local cmds=("" "" "") i=0 a
+    local -a ours floor ref
+    for a in "$@"; do
+        if [ "$a" = -- ]; then i=$((i + 1)); continue; fi
+        case $i in 0) ours+=("$a") ;; 1) floor+=("$a") ;; 2) ref+=("$a") ;; esac
     done
-    awk -v label="$label" -v a="$(median "${ours_wall[@]}")" -v b="$(median "${theirs_wall[@]}")" \
-        -v ca="$(median "${ours_cpu[@]}")" -v cb="$(median "${theirs_cpu[@]}")" \
-        -v target="$target" -v ref="$*" 'BEGIN {
-        gsub(/\|/, "\\|", ref)  # a pipe in the reference command would end the table cell
-        ratio = b / a
-        met = target == "" ? "-" : (ratio >= target ? "yes" : "NO")
-        printf "| cli | %s | %.1f ms | `%s` %.1f ms | %.2fx | %s | %s |\n", label, a / 1000, ref,
-               b / 1000, ratio, target == "" ? "-" : ">= " target "x", met
-        # CPU time (user + system) is less disturbed by other load on the machine.
-        if (ca > 0)
-            printf "| cli | %s, CPU time | %.1f ms | `%s` %.1f ms | %.2fx | - | - |\n", label,
-                   ca / 1000, ref, cb / 1000, cb / ca
+    cmds=("${ours[*]}" "${floor[*]}" "${ref[*]}")
+    local wall=("" "" "") cpu=("" "" "") r
+    # Warm the page cache and the binaries.
+    run_us "$input" "$output" "${ours[@]}" >/dev/null
+    run_us "$input" "$output" "${floor[@]}" >/dev/null
+    run_us "$input" "$output" "${ref[@]}" >/dev/null
+    for ((i = 0; i < runs; i++)); do
+        read -r -a r <<<"$(run_us "$input" "$output" "${ours[@]}")"
+        wall[0]+=" ${r[0]}" && cpu[0]+=" ${r[1]}"
+        read -r -a r <<<"$(run_us "$input" "$output" "${floor[@]}")"
+        wall[1]+=" ${r[0]}" && cpu[1]+=" ${r[1]}"
+        read -r -a r <<<"$(run_us "$input" "$output" "${ref[@]}")"
+        wall[2]+=" ${r[0]}" && cpu[2]+=" ${r[1]}"
+    done
+    # shellcheck disable=SC2086 # the lists split on purpose
+    awk -v label="$label" -v floor="${cmds[1]}" -v ref="${cmds[2]}" \
+        -v fmax="$floor_max" -v rmin="$ref_min" \
+        -v a="$(median ${wall[0]})" -v f="$(median ${wall[1]})" -v b="$(median ${wall[2]})" \
+        -v ca="$(median ${cpu[0]})" -v cf="$(median ${cpu[1]})" -v cb="$(median ${cpu[2]})" '
+    function cell(s) { gsub(/\|/, "\\|", s); return "`" s "`" }  # a pipe would end the cell
+    function row(what, x, cmd, y, ratio, target, met) {
+        printf "| cli | %s | %.1f ms | %s %.1f ms | %.2fx | %s | %s |\n", what, x / 1000,
+               cell(cmd), y / 1000, ratio, target, met
+    }
+    BEGIN {
+        row(label ", against the floor", a, floor, f, a / f, fmax == "-" ? "-" : "<= " fmax "x",
+            fmax == "-" ? "-" : (a / f <= fmax ? "yes" : "NO"))
+        row(label ", against the floor, CPU time", ca, floor, cf, ca / cf, "-", "-")
+        row(label ", against the reference", a, ref, b, b / a, rmin == "-" ? "-" : ">= " rmin "x",
+            rmin == "-" ? "-" : (b / a >= rmin ? "yes" : "NO"))
+        row(label ", against the reference, CPU time", ca, ref, cb, cb / ca, "-", "-")
     }'
 }
 
-peak_kib() {
-    local input=$1
-    shift
-    /usr/bin/time -f %M "$@" <"$input" 2>&1 >/dev/null | tail -n 1
-}
+keys=(--keys $k1 $k2)
+for simd in "" avx2; do
+    suffix=""
+    if [ -n "$simd" ]; then
+        # In the environment of all three sides, so that no side pays for an extra program.
+        export KALVEX_SIMD_MAX=$simd
+        suffix=", SIMD capped at $simd"
+    fi
+    dec=(./kalvex-cli decrypt "${keys[@]}")
+    compare "encrypt --keys < plain > /dev/null$suffix" plain /dev/null 1.2 2.5 -- \
+        ./kalvex-cli encrypt "${keys[@]}" -- cat -- base64 -w0
+    compare "decrypt --keys < one line > /dev/null$suffix" line.b64 /dev/null 1.5 4 -- \
+        "${dec[@]}" -- cat -- base64 -d
+    compare "decrypt --keys < wrapped at 76 > /dev/null$suffix" wrapped.b64 /dev/null 2 4 -- \
+        "${dec[@]}" -- cat -- base64 -d
+    compare "decrypt --keys --in one line > /dev/null$suffix" /dev/null /dev/null 1.5 4 -- \
+        "${dec[@]}" --in line.b64 -- cat line.b64 -- base64 -d line.b64
+    compare "decrypt < combined line > /dev/null$suffix" combined.txt /dev/null 1.5 4 -- \
+        ./kalvex-cli decrypt -- cat -- base64 -d line.b64
+    # The pipe and the shell that makes it are on all three sides.
+    compare "cat one line | decrypt --keys > /dev/null$suffix" /dev/null /dev/null 2 4 -- \
+        sh -c "cat line.b64 | ${dec[*]}" -- sh -c "cat line.b64 | cat" -- \
+        sh -c "cat line.b64 | base64 -d"
+    # Into a new file: the floor reads the Base64 text as cat does and writes the plaintext as cp
+    # does. --out makes its file durable (fsync) before renaming it into place, so its floor and
+    # reference sync theirs too.
+    compare "decrypt --keys < one line > file$suffix" line.b64 out.plain 1.5 4 -- \
+        "${dec[@]}" -- sh -c "cat >/dev/null && cp plain out.floor" -- base64 -d
+    compare "decrypt --keys --in one line --out file$suffix" /dev/null /dev/null 1.5 4 -- \
+        "${dec[@]}" --in line.b64 --out out.plain -- \
+        sh -c "cat line.b64 >/dev/null && cp plain out.floor && sync out.floor" -- \
+        sh -c "base64 -d line.b64 >out.ref && sync out.ref"
+done
+unset KALVEX_SIMD_MAX
 
-# For scale: reading the file and nothing else.
-compare "cat (read only), 64 MiB" "$work/plain" "" -- cat -- base64 -w0
-compare "encrypt --keys, 64 MiB" "$work/plain" 2.5 -- "$cli" encrypt --keys $k1 $k2 -- base64 -w0
-compare "decrypt --keys, 64 MiB as one line" "$work/line.b64" 4 -- \
-    "$cli" decrypt --keys $k1 $k2 -- base64 -d
-compare "decrypt --keys, 64 MiB wrapped at 76" "$work/wrapped.b64" 4 -- \
-    "$cli" decrypt --keys $k1 $k2 -- base64 -d
-# The keys read from the front of a combined line instead of the command line.
-printf '%s %s ' $k1 $k2 >"$work/combined.txt"
-cat "$work/line.b64" >>"$work/combined.txt"
-# (The reference decodes the same Base64 text from its own file; cd keeps the path short.)
-(cd "$work" && compare "decrypt combined line, 64 MiB" combined.txt "" -- "$cli" decrypt -- \
-    base64 -d line.b64)
+# The portable path alone (no vector kernels, baseline instruction set) must keep up too.
+scalar=(env KALVEX_SIMD_MAX=scalar ./kalvex-cli)
+compare "encrypt --keys, scalar path" plain /dev/null - 1 -- \
+    "${scalar[@]}" encrypt "${keys[@]}" -- cat -- base64 -w0
+compare "decrypt --keys < one line, scalar path" line.b64 /dev/null - 1 -- \
+    "${scalar[@]}" decrypt "${keys[@]}" -- cat -- base64 -d
+compare "decrypt --keys < wrapped at 76, scalar path" wrapped.b64 /dev/null - 1 -- \
+    "${scalar[@]}" decrypt "${keys[@]}" -- cat -- base64 -d
 
 # Chinese text (lines of 20 to 80 ideographs, one in ten a full-width punctuation mark, some ASCII
 # words), 1 MiB of it repeated to 64 MiB; all of it is in GBK. Scrambled under GBK in one process
@@ -110,108 +156,94 @@ perl -CO -e 'srand(7); my @p = map { chr } (0xFF0C, 0x3002, 0x3001, 0xFF1B, 0xFF
             1 .. 20 + int(rand(61));
         $l .= rand() < 0.2 ? " Kalvex 2024 \n" : "\n";
         print $l; utf8::encode($l); $n += length($l);
-    }' >"$work/zh1"
-for _ in $(seq 64); do cat "$work/zh1"; done >"$work/zh.txt"
-rm "$work/zh1"
-# (In $work, with kalvex-cli linked there, so that the row shows the pipe short.)
-ln -s "$cli" "$work/kalvex-cli"
+    }' >zh1
+for _ in $(seq 64); do cat zh1; done >zh.txt
+rm zh1
 iconv_pipe="iconv -f UTF-8 -t CP936 | ./kalvex-cli encrypt --keys $k1 $k2"
-(cd "$work" && cmp -s <(./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk <zh.txt) \
-    <(sh -c "$iconv_pipe" <zh.txt)) || echo "bench-cli: GBK lines differ" >&2
-(cd "$work" && compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" zh.txt 1 -- \
-    ./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk -- sh -c "$iconv_pipe")
-rm "$work/zh.txt"
-
-# The portable path alone (no vector kernels, baseline instruction set) must keep up too.
-scalar=(env KALVEX_SIMD_MAX=scalar "$cli")
-compare "encrypt --keys, scalar path, 64 MiB" "$work/plain" 1 -- \
-    "${scalar[@]}" encrypt --keys $k1 $k2 -- base64 -w0
-compare "decrypt --keys, scalar path, 64 MiB as one line" "$work/line.b64" 1 -- \
-    "${scalar[@]}" decrypt --keys $k1 $k2 -- base64 -d
-compare "decrypt --keys, scalar path, 64 MiB wrapped at 76" "$work/wrapped.b64" 1 -- \
-    "${scalar[@]}" decrypt --keys $k1 $k2 -- base64 -d
-
-# Peak RSS in KiB of kalvex-cli alone, reading the output of the shell pipeline $1.
-peak_kib_piped() {
-    local source=$1
-    shift
-    bash -c "$source" | /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null
-    tail -n 1 "$work/rss"
-}
+cmp -s <(./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk <zh.txt) \
+    <(sh -c "$iconv_pipe" <zh.txt) || echo "bench-cli: GBK lines differ" >&2
+compare "encrypt --keys --encoding gbk, 64 MiB of Chinese" zh.txt /dev/null - 1 -- \
+    ./kalvex-cli encrypt --keys $k1 $k2 --encoding gbk -- cat -- sh -c "$iconv_pipe"
+rm zh.txt
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
-
-# Encrypt streams: peak memory must not grow with the input.
-enc_big_kib=$(peak_kib_piped "head -c 1G /dev/zero" "$cli" encrypt --keys $k1 $k2)
-enc_small_kib=$(peak_kib "$work/plain" "$cli" encrypt --keys $k1 $k2)
-for row in "64 MiB file:$enc_small_kib" "1 GiB stream:$enc_big_kib"; do
-    kib=${row#*:}
-    echo "| cli | peak RSS, encrypt ${row%%:*} | $(mib "$kib") | - | - | < 32 MiB |" \
-        "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
-done
-
-# Decrypt holds at most 16 MiB of plaintext whatever the size: a file is read twice (the second
-# read looks for the last invalid byte), a pipe goes to a scratch file beyond that.
 rss_row() {
     local label=$1 kib=$2
     echo "| cli | peak RSS, $label | $(mib "$kib") | - | - | < 32 MiB |" \
         "$([ "$kib" -lt $((32 * 1024)) ] && echo yes || echo NO) |"
 }
-dec_small_kib=$(peak_kib "$work/line.b64" "$cli" decrypt --keys $k1 $k2)
-rss_row "decrypt --keys, 64 MiB file" "$dec_small_kib"
-rss_row "decrypt --keys, 64 MiB file wrapped" \
-    "$(peak_kib "$work/wrapped.b64" "$cli" decrypt --keys $k1 $k2)"
-rss_row "decrypt combined line, 64 MiB file" "$(peak_kib "$work/combined.txt" "$cli" decrypt)"
-rss_row "decrypt --keys, 64 MiB stream" \
-    "$(peak_kib_piped "cat '$work/line.b64'" "$cli" decrypt --keys $k1 $k2)"
+# Peak RSS in KiB of kalvex-cli alone: `peak_kib SOURCE SINK ARGS...` runs
+# `SOURCE | kalvex-cli ARGS | SINK` in a shell, SOURCE and SINK shell text ("<file", ">file",
+# "cat file |", "| cat >/dev/null").
+peak_kib() {
+    local source=$1 sink=$2
+    shift 2
+    rm -f out.*
+    bash -c "$source /usr/bin/time -f %M -o rss ./kalvex-cli $* $sink"
+    tail -n 1 rss
+}
+# Every way in and out: LABEL-SUFFIX TEXT-FILE; prints the rows and keeps the peaks in `peaks`.
+rss_paths() {
+    local size=$1 text=$2 kib label
+    while IFS=: read -r label source args sink; do
+        kib=$(peak_kib "$source" "$sink" decrypt "${keys[@]}" "$args")
+        rss_row "decrypt --keys, $size, $label" "$kib"
+        echo "$kib" >>"peaks.$size"
+    done <<EOF
+--in FILE > /dev/null::--in $text:>/dev/null
+< FILE > /dev/null:<$text::>/dev/null
+pipe in, > /dev/null:cat $text |::>/dev/null
+< FILE > new file:<$text::>out.plain
+--in FILE --out FILE::--in $text --out out.plain:
+< FILE, pipe out:<$text::| cat >/dev/null
+pipe in, pipe out (scratch file in TMPDIR):cat $text |::| cat >/dev/null
+EOF
+}
+
+rss_row "encrypt, 64 MiB file" "$(peak_kib "<plain" ">/dev/null" encrypt "${keys[@]}")"
+rss_row "encrypt, 1 GiB stream" \
+    "$(peak_kib "head -c 1G /dev/zero |" ">/dev/null" encrypt "${keys[@]}")"
+rss_paths "64 MiB" line.b64
+rss_row "decrypt combined line, 64 MiB, < FILE, pipe out" \
+    "$(peak_kib "<combined.txt" "| cat >/dev/null" decrypt)"
 # 1 GiB of Base64 text (768 MiB of plaintext), made on the fly rather than stored.
-rss_row "decrypt --keys, 1 GiB stream" \
-    "$(peak_kib_piped "head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt --keys $k1 $k2)"
-rss_row "decrypt combined line, 1 GiB stream" \
-    "$(peak_kib_piped "printf '$k1 $k2 '; head -c 768M /dev/urandom | base64 -w0" "$cli" decrypt)"
+rss_row "decrypt --keys, 1 GiB, pipe in, pipe out (scratch file in TMPDIR)" \
+    "$(peak_kib "head -c 768M /dev/urandom | base64 -w0 |" "| cat >/dev/null" decrypt "${keys[@]}")"
+rss_row "decrypt combined line, 1 GiB, pipe in, pipe out (scratch file in TMPDIR)" \
+    "$(peak_kib "{ printf '$k1 $k2 '; head -c 768M /dev/urandom | base64 -w0; } |" \
+        "| cat >/dev/null" decrypt)"
 
 [ "$big" = 0 ] && exit 0
 
 # 4 GiB of Base64 text on one line (3 GiB of random bytes). Each side runs once (the reference
-# alone takes 7 to 30 s, depending on the machine). timed: "wall-seconds peak-KiB" of the
-# command $2..., standard input from $1.
-rm -f "$work/plain" "$work/line.b64" "$work/wrapped.b64" "$work/combined.txt"
-head -c 3G /dev/urandom | "$cli" encrypt --keys 0 0 | tail -c +5 >"$work/big.b64"
+# alone takes 7 to 30 s, depending on the machine). timed: "wall-seconds" of the command $2...,
+# standard input from $1.
+rm -f plain line.b64 wrapped.b64 combined.txt
+head -c 3G /dev/urandom | ./kalvex-cli encrypt --keys 0 0 | tail -c +5 >big.b64
 timed() {
     local input=$1
     shift
-    /usr/bin/time -f '%e %M' -o "$work/timed" "$@" <"$input" >/dev/null
-    tail -n 1 "$work/timed"
+    /usr/bin/time -f %e -o timed "$@" <"$input" >/dev/null
+    tail -n 1 timed
 }
-timed_piped() {
-    cat "$work/big.b64" | /usr/bin/time -f '%e %M' -o "$work/timed" "$@" >/dev/null
-    tail -n 1 "$work/timed"
-}
-# big_rows LABEL TARGET OURS THEIRS (TARGET: a ratio, or empty for none)
-big_rows() {
-    local label=$1 target=$2 ours=$3 theirs=$4
-    read -r ours_s ours_kib <<<"$ours"
-    read -r theirs_s theirs_kib <<<"$theirs"
-    awk -v label="$label" -v a="$ours_s" -v b="$theirs_s" -v ka="$ours_kib" -v kb="$theirs_kib" \
-        -v target="$target" 'BEGIN {
-        met = target == "" ? "-" : (b / a >= target ? "yes" : "NO")
-        printf "| cli | decrypt --keys, 4 GiB %s | %.2f s | `base64 -d` %.2f s | %.2fx | %s | %s |\n",
-               label, a, b, b / a, (target == "" ? "-" : ">= " target "x"), met
-        printf "| cli | peak RSS, decrypt --keys, 4 GiB %s | %.1f MiB | `base64 -d` %.1f MiB | - | < 32 MiB | %s |\n",
-               label, ka / 1024, kb / 1024, (ka < 32 * 1024 ? "yes" : "NO")
+big_row() {
+    local label=$1 ours=$2 floor=$3 theirs=$4
+    awk -v label="$label" -v a="$ours" -v f="$floor" -v b="$theirs" 'BEGIN {
+        printf "| cli | decrypt --keys, 4 GiB, %s | %.2f s | `cat` %.2f s | %.2fx the floor | - | - |\n",
+               label, a, f, a / f
+        printf "| cli | decrypt --keys, 4 GiB, %s | %.2f s | `base64 -d` %.2f s | %.2fx | >= 4x | %s |\n",
+               label, a, b, b / a, (b / a >= 4 ? "yes" : "NO")
     }'
-    # Flat: no more than a little above the 64 MiB file's peak.
-    echo "$ours_kib" >>"$work/big_peaks"
 }
-: >"$work/big_peaks"
-(cd "$work" && big_rows "file (--in)" 4 \
-    "$(timed /dev/null "$cli" decrypt --keys $k1 $k2 --in big.b64)" \
-    "$(timed /dev/null base64 -d big.b64)")
-big_rows "file (<)" 4 "$(timed "$work/big.b64" "$cli" decrypt --keys $k1 $k2)" \
-    "$(timed "$work/big.b64" base64 -d)"
-# From a pipe the plaintext goes through a scratch file in TMPDIR: the disk sets the pace.
-big_rows "pipe" "" "$(timed_piped "$cli" decrypt --keys $k1 $k2)" "$(timed_piped base64 -d)"
-sort -n "$work/big_peaks" | tail -n 1 | awk -v small="$dec_small_kib" '{
-    printf "| cli | peak RSS growth, decrypt 64 MiB file to 4 GiB | %+.1f MiB | - | - | < 4 MiB | %s |\n",
-           ($1 - small) / 1024, ($1 - small < 4 * 1024 ? "yes" : "NO")
+big_row "--in FILE > /dev/null" "$(timed /dev/null ./kalvex-cli decrypt "${keys[@]}" --in big.b64)" \
+    "$(timed /dev/null cat big.b64)" "$(timed /dev/null base64 -d big.b64)"
+big_row "< FILE > /dev/null" "$(timed big.b64 ./kalvex-cli decrypt "${keys[@]}")" \
+    "$(timed big.b64 cat)" "$(timed big.b64 base64 -d)"
+big_row "pipe in, > /dev/null" "$(timed /dev/null sh -c "cat big.b64 | ./kalvex-cli decrypt ${keys[*]}")" \
+    "$(timed /dev/null sh -c "cat big.b64 | cat")" "$(timed /dev/null sh -c "cat big.b64 | base64 -d")"
+rss_paths "4 GiB" big.b64
+# Flat: no more than a little above the 64 MiB file's peak, path by path.
+paste "peaks.64 MiB" "peaks.4 GiB" | awk '{ d = $2 - $1; if (d > m) m = d } END {
+    printf "| cli | peak RSS growth, decrypt 64 MiB to 4 GiB, largest of every path | %+.1f MiB | - | - | < 4 MiB | %s |\n",
+           m / 1024, (m < 4 * 1024 ? "yes" : "NO")
 }'

@@ -7,4 +7,9 @@ build=${1:?usage: scripts/bench-window.sh BUILD_DIR [--max-mib N]}
 shift
 exe="$build/bench/kalvex_window_bench"
 [ -x "$exe" ] || { echo "bench-window: $exe not built (KALVEX_BUILD_BENCH=ON)" >&2; exit 1; }
-QT_QPA_PLATFORM=offscreen "$exe" "$@" 2> >(grep -v '^QStandardPaths\|propagateSizeHints' >&2)
+filter() { grep -v '^QStandardPaths\|propagateSizeHints' >&2; }
+QT_QPA_PLATFORM=offscreen "$exe" "$@" 2> >(filter)
+# Memory over a whole round with a long text, in a fresh process of its own.
+if [ $# -eq 0 ]; then
+  QT_QPA_PLATFORM=offscreen "$exe" --memory-round 100 2> >(filter) | grep -v 'start-up'
+fi

@@ -65,6 +65,24 @@ awk -F, '
         }
     }' "$rows.csv" >>"$rows"
 
+echo "== reading of chat messages under \"auto\", beside uchardet alone ==" >&2
+# Its own table (accuracy per language); the summary row joins the others.
+detect_status=0
+"$build/bench/kalvex_detect_bench" bench/data/detect_corpus.tsv >"$rows.detect" || detect_status=1
+cat "$rows.detect" >&2
+awk -v met="$detect_status" '
+    function trim(s) { gsub(/^ +| +$/, "", s); return s }
+    /^\| all / {
+        split($0, f, "|")
+        all = trim(f[3]) "/" trim(f[4]) " long, " trim(f[6]) "/" trim(f[7]) " short"
+        alone = "uchardet " trim(f[5]) " long, " trim(f[8]) " short"
+    }
+    END {
+        printf "| codepage | auto reading right (zh_CN/en_US) | %s | %s | - | long >= 95 %%, short >= 50 %%, < 20 ms per MiB | %s |\n",
+               all, alone, (met == 0 ? "yes" : "NO")
+    }' "$rows.detect" >>"$rows"
+rm -f "$rows.detect"
+
 echo "== kalvex-cli against coreutils base64 ==" >&2
 scripts/bench-cli.sh "$build/cli/kalvex-cli" | tee -a "$rows" >&2
 
@@ -81,4 +99,5 @@ echo
 echo "| area | measure | kalvex | reference | ratio | target | met |"
 echo "|---|---|---|---|---|---|---|"
 cat "$rows"
+[ "$detect_status" -eq 0 ] || status=1
 exit $status

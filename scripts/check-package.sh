@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Inspects a built kalvex .deb: its fields, every file a desktop install needs, dynamic linking,
-# both programs' --version from the unpacked tree, and lintian (errors and warnings fail).
+# Inspects a built kalvex .deb: its fields, every file a desktop install needs (shell completions
+# included), dynamic linking, both programs' --version from the unpacked tree, and lintian (errors
+# and warnings fail).
 # Usage: scripts/check-package.sh package/kalvex_VERSION_ARCH.deb
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 DEB" >&2; exit 2; }
@@ -13,7 +14,7 @@ version=$(sed -n 's/^project(kalvex VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || problem "version is not $version"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || problem "section is not utils"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in 'libqt6widgets6' 'libc6' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk' \
+for dep in 'libqt6widgets6' 'libc6' 'libuchardet0' 'qt6-translations-l10n' 'fonts-wqy-microhei | fonts-noto-cjk' \
            'fonts-noto-color-emoji' 'fonts-noto-core'; do
   [[ "$depends" == *"$dep"* ]] || problem "Depends lacks '$dep'"
 done
@@ -25,7 +26,10 @@ for path in ./usr/bin/kalvex ./usr/bin/kalvex-cli \
             ./usr/share/icons/hicolor/scalable/apps/org.kalvex.Kalvex.svg \
             ./usr/share/man/man1/kalvex.1.gz ./usr/share/man/man1/kalvex-cli.1.gz \
             ./usr/share/doc/kalvex/copyright ./usr/share/doc/kalvex/changelog.gz \
-            ./usr/share/doc/kalvex/README.md; do
+            ./usr/share/doc/kalvex/README.md \
+            ./usr/share/bash-completion/completions/kalvex-cli \
+            ./usr/share/zsh/vendor-completions/_kalvex-cli \
+            ./usr/share/fish/vendor_completions.d/kalvex-cli.fish; do
   grep -qxF "$path" <<<"$contents" || problem "missing $path"
 done
 for size in 16 32 48 64 128 256; do

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh [build|fuzz|screenshot|bench|package|lint]...   (default: build)
+# Usage: scripts/install-deps.sh [build|test|fuzz|screenshot|bench|package|lint]...   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
             qt6-base-dev qt6-translations-l10n fonts-wqy-microhei fonts-noto-color-emoji
             fonts-noto-core
+            libuchardet-dev  # the statistical charset detector behind "auto"
             qt6-base-private-dev  # the accessibility test switches Qt's platform layer on
             librsvg2-bin desktop-file-utils appstream)  # icons; desktop and metainfo checks
+test_pkgs=(zsh fish bash-completion)  # the shells that check the completion scripts' syntax
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool xclip openbox)
 bench_pkgs=(time)  # /usr/bin/time for peak memory
@@ -20,6 +22,7 @@ wanted=()
 for group in "$@"; do
   case "$group" in
     build) wanted+=("${build_pkgs[@]}") ;;
+    test) wanted+=("${test_pkgs[@]}") ;;
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     screenshot) wanted+=("${screenshot_pkgs[@]}") ;;
     bench) wanted+=("${bench_pkgs[@]}") ;;

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "cipher/cipher.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,23 +87,26 @@ TEST_F(CliBinary, ClosedPipeEndsQuietly) {
 
 // The files decrypt writes before the end have no name, even while they are open, so nothing
 // can be left behind however the process ends: the scratch file that holds a large plaintext from
-// a pipe for standard output, and a new --out file until it is complete.
+// a pipe for a pipe, and a new --out file until it is complete.
 TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
     WriteFile(m_dir / "plain", std::string(24000000, 'x'));
     ASSERT_EQ(Shell("\"$CLI\" encrypt < plain > line && mkdir tmp"), 0);
     struct Case {
+        const char* reader;   // what reads decrypt's output, started first
         const char* output;   // how decrypt is told where to write
         const char* watched;  // where its open file is
-        const char* made;     // what the shell made for it
+        const char* listing;  // the directory, with what the shell made for it
     };
-    for (const Case& c : {Case{"> back", "tmp", "./back\n"}, Case{"--out back", ".", ""}}) {
+    for (const Case& c :
+         {Case{"mkfifo outpipe && { cat outpipe > back & } && ", "> outpipe", "tmp",
+               "./back\n./line\n./open\n./outpipe\n./pipe\n./plain\n./tmp\n"},
+          Case{"", "--out back", ".", "./line\n./open\n./pipe\n./plain\n./tmp\n"}}) {
         SCOPED_TRACE(c.output);
         // The pipe stays open after the text, so decrypt waits with its file open; the listing
         // is taken once /proc shows that file among its descriptors.
         const std::string watched = std::string("\"$(realpath ") + c.watched + ")/";
-        ASSERT_EQ(Shell("rm -f back pipe && mkfifo pipe && "
-                        "{ TMPDIR=tmp \"$CLI\" decrypt " +
-                        std::string(c.output) +
+        ASSERT_EQ(Shell("rm -f back pipe outpipe && mkfifo pipe && " + std::string(c.reader) +
+                        "{ TMPDIR=tmp \"$CLI\" decrypt " + c.output +
                         " < pipe & pid=$!; } && exec 3> pipe && cat line >&3 && "
                         "for i in $(seq 500); do ls -l /proc/$pid/fd | grep -q " +
                         watched +
@@ -110,12 +115,38 @@ TEST_F(CliBinary, FilesInTheMakingHaveNoName) {
                         watched +
                         ".*(deleted)\" > open && find . -mindepth 1 ! -name listing | sort > "
                         "listing && exec 3>&- && "
-                        "wait $pid && cmp -s back plain"),
+                        "wait $pid && wait && cmp -s back plain"),
                   0);
         EXPECT_EQ(ReadFile(m_dir / "open"), "1\n");
         // Only what the script made itself: no name for decrypt's file, in either place.
-        EXPECT_EQ(ReadFile(m_dir / "listing"),
-                  std::string(c.made) + "./line\n./open\n./pipe\n./plain\n./tmp\n");
+        EXPECT_EQ(ReadFile(m_dir / "listing"), c.listing);
+    }
+}
+
+// Standard output that is a regular file takes the plaintext as it comes and is cut back at each
+// invalid byte to where it began, never into what was there before; one opened for appending is
+// never cut (others may be appending too), and a file read twice gives the same.
+TEST_F(CliBinary, AStandardOutputFileIsCutBackOnlyToWhereItBegan) {
+    std::string plain(3000000, '\0');
+    std::mt19937_64 rng(9);
+    for (char& c : plain) {
+        c = static_cast<char>(rng());
+    }
+    WriteFile(m_dir / "plain", plain);
+    ASSERT_EQ(Shell("\"$CLI\" encrypt --keys 5 7 < plain > line && printf 'QUJD*' > tail && "
+                    "cat line tail line > cipher"),
+              0);
+    const std::string cipher = ReadFile(m_dir / "cipher");
+    const std::string expected = kalvex::DecryptText(5, 7, cipher);
+    for (const std::string script :
+         {"{ printf kept; \"$CLI\" decrypt --keys 5 7 < cipher; } > out",
+          "{ printf kept; cat cipher | \"$CLI\" decrypt --keys 5 7; } > out",
+          "printf kept > out && \"$CLI\" decrypt --keys 5 7 --in cipher >> out",
+          "printf kept > out && cat cipher | \"$CLI\" decrypt --keys 5 7 >> out"}) {
+        SCOPED_TRACE(script);
+        ASSERT_EQ(Shell(script + " 2> err"), 0);
+        EXPECT_TRUE(ReadFile(m_dir / "out") == "kept" + expected);
+        EXPECT_NE(ReadFile(m_dir / "err"), "");
     }
 }
 

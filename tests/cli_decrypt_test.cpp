@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // kalvex-cli decrypt in bounded memory, run in-process with its sizes shrunk to a few bytes, so
-// that short texts cross every boundary: the pieces it reads and decodes, the plaintext it holds
-// in memory before a scratch file takes it, and the two passes over a regular file. Every result
-// must be what the in-memory decoder gives for the whole ciphertext.
+// that short texts cross every boundary: the pieces it reads and decodes, and the plaintext it
+// holds in memory before a scratch file takes it. Every way in (a stream, a regular file read
+// twice, one named with --in) and out (a stream, a new --out file, a regular file written in
+// place, one opened for appending) must give what the in-memory decoder gives for the whole
+// ciphertext.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -95,7 +96,30 @@ class CliDecryptOnDisk : public testing::Test {
     std::optional<std::string> m_oldTmpdir;
 };
 
-TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
+// Runs with standard output written to the file `path` through a descriptor opened with `flags`,
+// after `before`; returns the status and the file's content.
+std::pair<int, std::string> RunToFile(const std::vector<std::string_view>& args, Input& in,
+                                      Files& files, const fs::path& path, int flags,
+                                      const std::string& before) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+    // At its end, as after `{ printf kept; kalvex-cli ...; } > file`.
+    const int fd = ::open(path.c_str(), O_WRONLY | flags);
+    EXPECT_GE(fd, 0);
+    ::lseek(fd, 0, SEEK_END);
+    StringOutput err;
+    int status = -1;
+    {
+        // A small buffer, so that plaintext reaches the file, and is cut back, in short texts.
+        FdOutput out(fd, 16);
+        status = RunCli(args, in, out, err, files);
+    }
+    ::close(fd);
+    std::ostringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return {status, s.str()};
+}
+
+TEST_F(CliDecryptOnDisk, EveryPathGivesTheWholeTextsPlaintext) {
     const std::string clean =
         EncryptTextWithKeys(RandomBytes(700, 1), kKeyOne, kKeyTwo).ciphertext;  // 936 characters
     const std::size_t mid = clean.size() / 2 + 1;
@@ -103,13 +127,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
     for (std::size_t pos = 0; pos < clean.size(); pos += 76) {
         wrapped += clean.substr(pos, 76) + "\r\n";
     }
-    // Without room to hold anything, a file's scan runs down to the start before the decoder
-    // begins; with some room, the two meet somewhere in between. A real file is mapped in
-    // windows of at least a page.
-    const std::vector<StreamSizes> allSizes = {
-        {1, 0, true, 1},      {4, 3, true, 4096},   {7, 10, false, 5},         {7, 100, true, 8192},
-        {64, 500, false, 64}, {64, 500, true, 100}, {256, 4096, true, 1 << 20}};
-    for (const StreamSizes& sizes : allSizes) {
+    for (const StreamSizes& sizes : {StreamSizes{1, 0}, StreamSizes{4, 3}, StreamSizes{7, 10},
+                                     StreamSizes{64, 500}, StreamSizes{256, 4096}}) {
         const SizesFor scope(sizes);
         const std::size_t p = sizes.piece;
         struct Case {
@@ -133,9 +152,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             {"empty", ""},
         };
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << c.what << ", pieces of " << p << ", " << sizes.heldInMemory
-                         << " bytes in memory, scan " << (sizes.scanOnThread ? "beside" : "first"));
+            SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << p << ", "
+                                            << sizes.heldInMemory << " bytes in memory");
             const std::string expected = DecryptText(kKeyOne, kKeyTwo, c.ciphertext);
             const bool warns = HasInvalidBase64Bytes(c.ciphertext);
             const std::string line = FormatCombinedLine(kKeyOne, kKeyTwo, c.ciphertext);
@@ -147,8 +165,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
             const std::vector<std::string_view> withKeys = {"decrypt", "--keys", k1, k2};
             const std::vector<std::string_view> fromStdin = {"decrypt"};
-            const std::string out = (m_dir / "plain").string();
             RealFiles files;
+            // Into a stream: a pipe is held, a regular file (a stand-in here) read twice.
             for (const auto kind : {StringInput::Kind::kStream, StringInput::Kind::kRereadable}) {
                 for (const std::size_t maxRead : {std::size_t{3}, static_cast<std::size_t>(-1)}) {
                     SCOPED_TRACE(testing::Message()
@@ -167,8 +185,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
                     EXPECT_EQ(!b.err.empty(), lineWarns) << b.err;
                 }
             }
-            // A real file, mapped: named with --in, and as standard input that begins part of
-            // the way into the file (after bytes someone else read), off any page boundary.
+            // A real file: named with --in, and as standard input that begins part of the way
+            // into the file (after bytes someone else read).
             const fs::path cipherFile = m_dir / "cipher";
             const fs::path lineFile = m_dir / "line";
             std::ofstream(cipherFile, std::ios::binary) << c.ciphertext;
@@ -189,8 +207,8 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             EXPECT_TRUE(fromFd.out == fromLine) << fromFd.out.size() << " of " << fromLine.size();
             EXPECT_EQ(!fromFd.err.empty(), lineWarns) << fromFd.err;
 
-            // A new file takes the plaintext as it comes (from a file or not), emptied at each
-            // invalid byte.
+            // A new --out file takes the plaintext as it comes, emptied at each invalid byte.
+            const std::string out = (m_dir / "plain").string();
             std::vector<std::string_view> toFile = withKeys;
             toFile.insert(toFile.end(), {"--out", out});
             StringInput fileIn(c.ciphertext, 3);
@@ -199,6 +217,22 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
             EXPECT_EQ(f.out, "");
             EXPECT_TRUE(ReadFile(out) == expected);
             EXPECT_EQ(!f.err.empty(), warns) << f.err;
+            // So does standard output that is a regular file written at its end, cut back to
+            // where it began; one opened for appending is held or read twice like a stream.
+            for (const int flags : {0, O_APPEND}) {
+                for (const auto kind :
+                     {StringInput::Kind::kStream, StringInput::Kind::kRereadable}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "standard output a file" << (flags ? ", appending" : "")
+                                 << (kind == StringInput::Kind::kStream ? ", stream" : ", file"));
+                    StringInput in(c.ciphertext, 5, kind);
+                    const auto [status, content] =
+                        RunToFile(withKeys, in, files, m_dir / "stdout", flags, "kept");
+                    EXPECT_EQ(status, 0);
+                    EXPECT_TRUE(content == "kept" + expected)
+                        << content.size() << " of " << expected.size() + 4;
+                }
+            }
             // The same as an argument.
             StringInput none("");
             std::vector<std::string_view> args = withKeys;
@@ -211,80 +245,94 @@ TEST_F(CliDecryptOnDisk, EveryWayInGivesTheWholeTextsPlaintext) {
     }
 }
 
-// A file that is cut short while it is being decrypted: just before the scan (which goes
-// downward) or the decoder first asks for its bytes, or just after their pages were mapped, under
-// the reader (a bus error where a read would have found the end). Either way the command fails
-// with status 1 and says why, rather than dying of a signal.
-class CutShortInput : public Input {
-  public:
-    CutShortInput(Input& file, fs::path path, bool inScan, bool afterMapping)
-        : m_file(file), m_path(std::move(path)), m_inScan(inScan), m_afterMapping(afterMapping) {}
-
-    std::size_t Read(char* buf, std::size_t n) override { return m_file.Read(buf, n); }
-    std::optional<std::uint64_t> RereadableSize() override { return m_file.RereadableSize(); }
-    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override {
-        return m_file.ReadAt(offset, buf, n);
-    }
-    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override {
-        class Window : public InputWindow {
-          public:
-            Window(CutShortInput& owner, std::unique_ptr<InputWindow> inner)
-                : m_owner(owner), m_inner(std::move(inner)) {}
-            std::string_view View(std::uint64_t offset, std::size_t n, bool downward) override {
-                const bool cut = downward == m_owner.m_inScan && !m_owner.m_cut.exchange(true);
-                if (cut && !m_owner.m_afterMapping) {
-                    fs::resize_file(m_owner.m_path, 0);
-                }
-                const std::string_view bytes = m_inner->View(offset, n, downward);
-                if (cut && m_owner.m_afterMapping) {
-                    fs::resize_file(m_owner.m_path, 0);
-                }
-                return bytes;
+// A standard output file is cut back to where it began when the command fails after it has
+// written there: bad plaintext for the code page found at the end, or the input failing.
+TEST_F(CliDecryptOnDisk, AFailureLeavesAStandardOutputFileAsItWas) {
+    // Its data, then a read error or the end.
+    class EndsIn : public Input {
+      public:
+        EndsIn(std::string data, bool error) : m_data(std::move(data)), m_error(error) {}
+        std::size_t Read(char* buf, std::size_t n) override {
+            if (m_data.empty() && m_error) {
+                throw IoError("read error: Input/output error", EIO);
             }
+            const std::size_t take = std::min(n, m_data.size());
+            std::copy_n(m_data.data(), take, buf);
+            m_data.erase(0, take);
+            return take;
+        }
 
-          private:
-            CutShortInput& m_owner;
-            std::unique_ptr<InputWindow> m_inner;
-        };
-        std::unique_ptr<InputWindow> inner = m_file.OpenWindow(windowSize);
-        EXPECT_NE(inner, nullptr);
-        return std::make_unique<Window>(*this, std::move(inner));
+      private:
+        std::string m_data;
+        bool m_error;
+    };
+    const SizesFor scope({16, 100});
+    const std::string plain = RandomBytes(3000, 6);
+    const std::string ciphertext = EncryptTextWithKeys(plain, kKeyOne, kKeyTwo).ciphertext;
+    const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
+    RealFiles files;
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string input;
+        int status;
+    };
+    for (const Case& c :
+         {Case{{"decrypt", "--keys", k1, k2}, ciphertext, 1},
+          // Valid GBK up to its last byte, a lead byte with nothing after it.
+          Case{{"decrypt", "--keys", k1, k2, "--encoding", "gbk"},
+               EncryptTextWithKeys(std::string(3000, 'a') + "\x81", kKeyOne, kKeyTwo).ciphertext,
+               2},
+          Case{{"encrypt", "--keys", k1, k2}, plain, 1}}) {
+        SCOPED_TRACE(c.args[0]);
+        EndsIn in(c.input, c.status == 1);
+        const auto [status, content] = RunToFile(c.args, in, files, m_dir / "stdout", 0, "kept");
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(content, "kept");
     }
+}
 
-  private:
-    Input& m_file;
-    fs::path m_path;
-    bool m_inScan;
-    bool m_afterMapping;
-    std::atomic<bool> m_cut{false};
-};
+// A file that changes between the two reads (standard output a pipe): cut short, or with an
+// invalid byte where the first read found none. The command fails with status 1 and says why.
+TEST_F(CliDecryptOnDisk, AFileChangedBetweenItsTwoReadsFailsWithItsReason) {
+    class ChangedOnSecondRead : public Input {
+      public:
+        ChangedOnSecondRead(Input& file, fs::path path, std::string changed)
+            : m_file(file), m_path(std::move(path)), m_changed(std::move(changed)) {}
+        std::size_t Read(char* buf, std::size_t n) override { return m_file.Read(buf, n); }
+        std::optional<std::uint64_t> RereadableSize() override { return m_file.RereadableSize(); }
+        std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override {
+            if (offset == 0 && ++m_starts == 2) {
+                std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_changed;
+            }
+            return m_file.ReadAt(offset, buf, n);
+        }
 
-TEST_F(CliDecryptOnDisk, AFileCutShortWhileMappedFailsWithItsReason) {
-    const SizesFor scope({64, 100, false, 4096});  // the scan first, then the decoder
+      private:
+        Input& m_file;
+        fs::path m_path;
+        std::string m_changed;
+        int m_starts = 0;
+    };
+    const SizesFor scope({64, 100});
     const std::string ciphertext =
-        EncryptTextWithKeys(RandomBytes(60000, 5), kKeyOne, kKeyTwo).ciphertext;
+        EncryptTextWithKeys(RandomBytes(6000, 5), kKeyOne, kKeyTwo).ciphertext;
     const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
     const fs::path path = m_dir / "cipher";
-    const auto run = [&](bool inScan, bool afterMapping) {
+    for (const std::string& changed :
+         {std::string(), ciphertext.substr(0, 100), "*" + ciphertext.substr(1)}) {
+        SCOPED_TRACE(changed.size());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << ciphertext;
         const int fd = ::open(path.c_str(), O_RDONLY);
         FdInput file(fd);
-        CutShortInput in(file, path, inScan, afterMapping);
+        ChangedOnSecondRead in(file, path, changed);
         RealFiles files;
         const Result r = RunArgs({"decrypt", "--keys", k1, k2}, in, files);
         ::close(fd);
-        return r;
-    };
-    const std::string message = "kalvex-cli: the input file changed while it was being read\n";
-    for (const bool inScan : {true, false}) {
-        SCOPED_TRACE(inScan ? "scan" : "decoder");
-        const Result r = run(inScan, false);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.err, "kalvex-cli: the input file changed while it was being read\n");
+        // Found before the first byte of plaintext went out, or after some did (cut short).
+        EXPECT_TRUE(r.out.empty() || changed.size() == 100);
     }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run(true, true), testing::ExitedWithCode(1), "^" + message + "$");
-    EXPECT_EXIT(run(false, true), testing::ExitedWithCode(1), "^" + message + "$");
 }
 
 // Files whose scratch file cannot be made, or fails its writes once it holds `room` bytes, as on
@@ -389,10 +437,10 @@ TEST_F(CliDecryptOnDisk, OutFileStartsOverAtTheLastInvalidByte) {
 }
 
 // The scratch file under $TMPDIR, needed only when the output cannot start over (standard
-// output): an unusable place fails with its reason and writes nothing; a usable one is left
-// empty; a new --out file takes the plaintext itself and needs none.
+// output that is a stream): an unusable place fails with its reason and writes nothing; a usable
+// one is left empty; a new --out file takes the plaintext itself and needs none.
 TEST_F(CliDecryptOnDisk, ScratchFileOnlyForStandardOutput) {
-    const SizesFor scope({16, 100, true});
+    const SizesFor scope({16, 100});
     std::ofstream(m_dir / "a-file") << "x";
     fs::create_directory(m_dir / "tmp");
     const std::string ciphertext =

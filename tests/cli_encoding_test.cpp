@@ -134,6 +134,19 @@ TEST_F(CliEncoding, TextInACodePageAndItsErrors) {
          "",
          "kalvex-cli: character U+20AC (€) at character index 1, byte offset 1 has no "
          "Shift_JIS form\n"},
+        // A character the code page would write but not give back is refused the same way.
+        {{"encrypt", "--keys", k1, k2, "--encoding", "sjis"},
+         "a¥b",
+         2,
+         "",
+         "kalvex-cli: character U+00A5 (¥) at character index 1, byte offset 1 reads back from "
+         "Shift_JIS as U+005C (\\)\n"},
+        {{"encrypt", "--encoding", "gbk", "a\U000E0001b"},
+         "",
+         2,
+         "",
+         "kalvex-cli: character U+E0001 (\U000E0001) at character index 1, byte offset 1 is "
+         "dropped by GBK\n"},
         {{"encrypt", "--encoding", "gbk"},
          "ab\xff",
          2,
@@ -246,6 +259,89 @@ TEST_F(CliEncoding, LongTextsHeldBackUntilTheEnd) {
         names.push_back(entry.path().filename());
     }
     EXPECT_EQ(names, std::vector<std::string>{"out.kvx"});
+}
+
+// decrypt --encoding auto reads the plaintext as the window does, under the reader's locale; a
+// long plaintext is held whole (in the scratch file past the memory allowance) until it is read.
+TEST_F(CliEncoding, AutoReadsTheCodePageTheTextWasWrittenIn) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::optional<std::string> savedLocale =
+        saved ? std::optional<std::string>(saved) : std::nullopt;
+    const std::string k1 = std::to_string(kKeyOne), k2 = std::to_string(kKeyTwo);
+    struct Case {
+        std::string locale;
+        std::string bytes;
+        std::vector<std::string_view> options;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string bigLine = "\xA9\xFA\xA4\xD1\xAA\xBA\xB7\x7C\xC4\xB3";  // 明天的會議, Big5
+    const std::vector<Case> cases = {
+        // GBK 谢谢 is valid UTF-8 too ("лл"): a Chinese reader reads GBK, others UTF-8.
+        {"zh_CN.UTF-8", "\xD0\xBB\xD0\xBB", {"--verbose"}, 0, "谢谢", "kalvex-cli: read as GBK\n"},
+        {"en_US.UTF-8", "\xD0\xBB\xD0\xBB", {"--verbose"}, 0, "лл", "kalvex-cli: read as UTF-8\n"},
+        {"en_US.UTF-8", bigLine, {"--verbose"}, 0, "明天的會議", "kalvex-cli: read as Big5\n"},
+        {"zh_CN.UTF-8", "\x82\xA8\x94\xE6\x82\xEA\x82\xB3\x82\xDC", {}, 0, "お疲れさま", ""},
+        {"",
+         "Ca va tr\xE8s bien",
+         {"--verbose"},
+         0,
+         "Ca va très bien",
+         "kalvex-cli: read as Windows-1252\n"},
+        // Nothing reads these bytes: each code page lacks one, or sees a character cut off.
+        {"zh_CN.UTF-8",
+         "\x81\x98\x81",
+         {},
+         2,
+         "",
+         "kalvex-cli: decrypted text: no known encoding reads it (give one with --encoding "
+         "NAME)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + " " + c.out);
+        if (c.locale.empty()) {
+            ::unsetenv("LC_ALL");
+        } else {
+            ::setenv("LC_ALL", c.locale.c_str(), 1);
+        }
+        std::vector<std::string_view> args = {"decrypt", "--encoding", "auto"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        StringInput in(LineOf(c.bytes), 3);
+        const Result r = RunArgs(args, in, m_files);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // A named code page is said too; auto is for reading only.
+    StringInput gbk(LineOf(kGbkBytes));
+    EXPECT_EQ(RunArgs({"decrypt", "--verbose", "--encoding", "gbk"}, gbk, m_files).err,
+              "kalvex-cli: read as GBK\n");
+    StringInput none("");
+    EXPECT_EQ(RunArgs({"encrypt", "--encoding", "auto", "x"}, none, m_files).err,
+              "kalvex-cli: '--encoding auto' is for decrypt: encrypt needs the code page to "
+              "write in\nTry 'kalvex-cli --help'.\n");
+
+    // Long, in small pieces, and discarded once by an invalid Base64 byte.
+    g_streamSizes.piece = 7;
+    g_streamSizes.heldInMemory = 1000;
+    std::string text, bytes;
+    for (int i = 0; i < 2000; ++i) {
+        text += kGbkText;
+        bytes += kGbkBytes;
+    }
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    const std::string ciphertext = EncryptTextWithKeys("ab\xff", kKeyOne, kKeyTwo).ciphertext +
+                                   "*" + EncryptTextWithKeys(bytes, kKeyOne, kKeyTwo).ciphertext;
+    StringInput in(ciphertext, 4093);
+    const Result r = RunArgs({"decrypt", "--keys", k1, k2, "--encoding", "auto"}, in, m_files);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out == text);
+    if (savedLocale) {
+        ::setenv("LC_ALL", savedLocale->c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
 }
 
 }  // namespace

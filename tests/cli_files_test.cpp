@@ -143,9 +143,10 @@ TEST_F(CliFiles, DashInAndOut) {
          "kalvex-cli: cannot write 'out.kvx': File too large\n",
          1,
          {{"out.kvx", "old\n"}}},
-        // Past 16 MiB decrypt holds the plaintext from a pipe in a scratch file in $TMPDIR: if
-        // that cannot be made or written, nothing is written and nothing is left behind. A new
-        // --out file needs none: it takes the plaintext itself.
+        // Past 16 MiB decrypt holds the plaintext from a pipe for a pipe in a scratch file in
+        // $TMPDIR: if that cannot be made or written, nothing is written and nothing is left
+        // behind. A new --out file needs none, nor does a standard output that is a file: they
+        // take the plaintext themselves.
         {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=missing \"$CLI\" decrypt "
          "--out out.kvx",
          "",
@@ -153,11 +154,18 @@ TEST_F(CliFiles, DashInAndOut) {
          "",
          0,
          {{"out.kvx", std::string(24000000, '\0')}}},
-        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
+        {"CLI=\"$CLI\" bash -o pipefail -c 'head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
+         "TMPDIR=notes.txt \"$CLI\" decrypt | cat'",
          "",
          "",
          "kalvex-cli: cannot create a temporary file in 'notes.txt': Not a directory\n",
          1,
+         {}},
+        {"head -c 24000000 /dev/zero | \"$CLI\" encrypt | TMPDIR=notes.txt \"$CLI\" decrypt",
+         "",
+         std::string(24000000, '\0'),
+         "",
+         0,
          {}},
         {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
          "\"$CLI\" decrypt --out out.kvx",
@@ -166,11 +174,19 @@ TEST_F(CliFiles, DashInAndOut) {
          "kalvex-cli: cannot write 'out.kvx': File too large\n",
          1,
          {{"out.kvx", "old\n"}}},
-        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
-         "TMPDIR=. \"$CLI\" decrypt",
+        {"trap '' XFSZ; ulimit -f 4096; CLI=\"$CLI\" bash -o pipefail -c 'head -c 24000000 "
+         "/dev/zero | \"$CLI\" encrypt | TMPDIR=. \"$CLI\" decrypt | cat'",
          "",
          "",
          "kalvex-cli: cannot write a temporary file in '.': File too large\n",
+         1,
+         {}},
+        // Standard output that is a file is cut back to where it began on a failure.
+        {"trap '' XFSZ; ulimit -f 4096; head -c 24000000 /dev/zero | \"$CLI\" encrypt | "
+         "\"$CLI\" decrypt",
+         "",
+         "",
+         "kalvex-cli: write error: File too large\n",
          1,
          {}},
         {"encrypt x --out /dev/full",

@@ -72,11 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"1256", "سلام", "\xD3\xE1\xC7\xE3"}, TableCase{"1257", "ąų", "\xE0\xF8"},
         TableCase{"UTF-8", "你好\0a"s, "\xE4\xBD\xA0\xE5\xA5\xBD\0a"s}));
 
-TEST(Table, CodePage932WritesTheYenSignAsTheByteItsFontsShowAsYen) {
-    // As iconv does; the byte reads back as the backslash.
-    EXPECT_EQ(Encode("¥", Named("cp932")).bytes, "\x5C");
-}
-
 struct NameCase {
     std::string spelling;
     int codePage;
@@ -176,7 +171,7 @@ void PrintTo(const StreamCase& c, std::ostream* os) {
 
 ConversionError At(ErrorKind kind, std::uint64_t byteOffset, std::uint64_t charIndex,
                    std::string bytes, char32_t character = 0, bool incomplete = false) {
-    return {kind, byteOffset, charIndex, character, std::move(bytes), incomplete};
+    return {kind, byteOffset, charIndex, character, std::move(bytes), incomplete, {}};
 }
 
 struct Outcome {

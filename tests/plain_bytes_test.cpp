@@ -223,6 +223,12 @@ class PlainBytesTest : public QObject {
                               << L{};
         QTest::newRow("Shift_JIS: half-width katakana, backslash")
             << "shift_jis" << QStringLiteral("ｱ\\") << QByteArray("b1 5c") << L{};
+        // Characters the code page would write but read back as others are lost like those it
+        // lacks.
+        QTest::newRow("Shift_JIS would give back ¥ as a backslash")
+            << "shift_jis" << QStringLiteral("¥1") << QByteArray("3f 31") << L{{0, 1}};
+        QTest::newRow("GBK would drop a tag character")
+            << "gbk" << QStringLiteral("a\U000E0001") << QByteArray("61 3f") << L{{1, 2}};
         QTest::newRow("EUC-KR") << "euc-kr" << QStringLiteral("한국") << QByteArray("c7 d1 b1 b9")
                                 << L{};
         QTest::newRow("Windows-1252 lacks Cyrillic")

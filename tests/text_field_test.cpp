@@ -489,6 +489,49 @@ class TextFieldTest : public QObject {
         }
     }
 
+    // Far down a long text, whatever ends a composition commits it once and lays out only the
+    // rows near it: the layout from the start stays where it was, a few rows at most further.
+    void endingACompositionFarDownLaysOutOnlyNearRows() {
+        FakeInputMethod* im = FakeInputMethod::Instance();
+        QVERIFY(im);
+        QString text;
+        for (int i = 0; i < 20000; ++i)
+            text += QStringLiteral("行 %1，a few words to wrap 😀 at the width\n").arg(i);
+        const struct {
+            const char* name;
+            std::function<void(QWidget*)> end;
+        } ends[] = {
+            {"click", [](QWidget* v) { QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(20, 10)); }},
+            {"double click",
+             [](QWidget* v) { QTest::mouseDClick(v, Qt::LeftButton, {}, QPoint(20, 10)); }},
+            {"shift click",
+             [](QWidget* v) {
+                 QTest::mouseClick(v, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 10));
+             }},
+            {"drag",
+             [](QWidget* v) {
+                 QTest::mousePress(v, Qt::LeftButton, {}, QPoint(20, 10));
+                 QTest::mouseMove(v, QPoint(60, 40));
+                 QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(60, 40));
+             }},
+            {"focus moves", [this](QWidget*) { m_reference->setFocus(); }},
+        };
+        Show(text);
+        for (const auto& e : ends) {
+            m_field->setFocus();
+            QTest::keyClick(m_field, Qt::Key_End, Qt::ControlModifier);
+            const qsizetype before = m_field->layoutEngine().KnownRows();
+            const qsizetype size = m_field->text().size();
+            im->Compose(QStringLiteral("测试"));
+            e.end(m_field->viewport());
+            QVERIFY2(m_field->text().size() == size + 2 && m_field->text().endsWith("测试"),
+                     e.name);
+            QCOMPARE(m_field->preeditText(), "");
+            QVERIFY2(m_field->layoutEngine().KnownRows() < before + 100, e.name);
+        }
+        QVERIFY(!m_field->layoutEngine().IsComplete());
+    }
+
     void readOnlyFieldTakesNoInput() {
         Show(QStringLiteral("fixed"), true);
         m_field->setFocus();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window's side of code pages, apart from the window: decoded bytes read in the first
-// encoding that takes them, and the words the window shows for it.
+// The window's side of code pages, apart from the window: decoded bytes read in the likeliest
+// encoding, and the words the window shows for it.
 #include <QTest>
 #include <optional>
 
@@ -24,7 +24,7 @@ class WindowEncodingTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void decodedBytesReadInTheFirstEncodingThatTakesThem_data() {
+    void decodedBytesReadInTheLikeliestEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<EncodingChoice>("choice");
         QTest::addColumn<QString>("locale");
@@ -37,12 +37,16 @@ class WindowEncodingTest : public QObject {
         QTest::newRow("then the language's code page")
             << QByteArray("\xa4\xa4\xa4\xe5") << automatic << "zh_TW" << QStringLiteral("中文")
             << "Big5" << false;
-        QTest::newRow("the same bytes in a Chinese system's")
-            << QByteArray("\xa4\xa4\xa4\xe5") << automatic << "zh_CN" << QStringLiteral("いゅ")
+        // Kana read through GBK would be an odd text for a Chinese peer to send.
+        QTest::newRow("the same bytes on a Chinese system")
+            << QByteArray("\xa4\xa4\xa4\xe5") << automatic << "zh_CN" << QStringLiteral("中文")
+            << "Big5" << false;
+        QTest::newRow("Chinese on a Western system")
+            << QByteArray("\xc4\xe3\xba\xc3") << automatic << "en_US" << QStringLiteral("你好")
             << "GBK" << false;
-        QTest::newRow("the language's code page before GBK")
-            << QByteArray("\xc4\xe3\xba\xc3") << automatic << "en_US" << QStringLiteral("ÄãºÃ")
-            << "Windows-1252" << false;
+        QTest::newRow("the language's code page when the evidence is close")
+            << QByteArray("Ca va tr\xe8s bien") << automatic << "en_US"
+            << QStringLiteral("Ca va très bien") << "Windows-1252" << false;
         QTest::newRow("GBK when the language's code page fails")
             << QByteArray("\xc4\xe3\x81\xfe") << automatic << "ja_JP" << QStringLiteral("你侢")
             << "GBK" << false;
@@ -54,8 +58,10 @@ class WindowEncodingTest : public QObject {
         QTest::newRow("a chosen one that fails gives way")
             << QByteArray("\xe2\x82\xac") << EncodingChoice(Named("big5")) << "zh_CN"
             << QStringLiteral("€") << "UTF-8" << false;
-        QTest::newRow("nothing takes them") << QByteArray("a\xff") << automatic << "zh_CN"
-                                            << QStringLiteral("a\uFFFD") << "UTF-8" << true;
+        // Each code page lacks one of these bytes, or sees a character cut off.
+        QTest::newRow("nothing takes them")
+            << QByteArray("a\x81\x98\x81") << automatic << "zh_CN"
+            << QStringLiteral("a\uFFFD\uFFFD\uFFFD") << "UTF-8" << true;
         QTest::newRow("up to the first zero byte")
             << QByteArray("\xc4\xe3\0\xff", 4) << automatic << "zh_CN" << QStringLiteral("你")
             << "GBK" << false;
@@ -68,7 +74,7 @@ class WindowEncodingTest : public QObject {
             << QByteArray("\xc4\xe3\r\n") << automatic << "zh_CN" << QStringLiteral("你\r\n")
             << "GBK" << false;
     }
-    void decodedBytesReadInTheFirstEncodingThatTakesThem() {
+    void decodedBytesReadInTheLikeliestEncoding() {
         QFETCH(QByteArray, bytes);
         QFETCH(EncodingChoice, choice);
         QFETCH(QString, locale);

@@ -162,6 +162,32 @@ class WindowPasteTest : public QObject, protected WindowFixture {
         }
         QCOMPARE(now, kept);
     }
+
+    // A text longer than a key field holds: as much as fits goes in, in place of the selection,
+    // and a character outside the Basic Multilingual Plane is never cut in half.
+    void longPasteIntoKeyFieldKeepsWhatFits() {
+        auto* key = qobject_cast<QLineEdit*>(Item(IDC_DEC_KEY1));
+        QVERIFY(key);
+        const int max = key->maxLength();
+        const struct {
+            const char* name;
+            QString pasted;
+            QString expected;
+        } cases[] = {
+            {"digits", QString(max + 10, u'7'), QString(max - 2, u'7')},
+            {"emoji across the end", QString(max - 3, u'1') + QStringLiteral("😀😀"),
+             QString(max - 3, u'1')},
+        };
+        for (const auto& c : cases) {
+            m_dlg->SetDlgItemText(IDC_DEC_KEY1, QStringLiteral("1234"));
+            key->setFocus(Qt::OtherFocusReason);
+            key->setSelection(1, 2);  // "23" gives way, "1" and "4" stay
+            QGuiApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
+            const QString now = Text(IDC_DEC_KEY1);
+            QVERIFY2(now == u'1' + c.expected + u'4', c.name);
+        }
+    }
 };
 
 int main(int argc, char** argv) {

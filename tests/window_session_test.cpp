@@ -2,11 +2,13 @@
 // A seeded random session on the main window, driven in-process as a hostile but ordinary user
 // would: typing in several scripts, input-method commits, pastes of texts and of clipboards with
 // no text at all, cut, undo and redo, selections, Tab, the three buttons, junk in the key fields,
-// clicks, middle clicks and resizes. After every step it checks what must always hold.
+// clicks, middle clicks and resizes; compositions left pending in any field, read-only ones
+// included, and clicks while they are. After every step it checks what must always hold.
 //
 //   KALVEX_SESSION_SEED=N   one seed instead of the fixed ones (a failure prints the seed to use)
 //   KALVEX_SESSION_STEPS=N  steps per seed
 //   KALVEX_SESSION_VERBOSE  prints every step
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -33,6 +35,7 @@
 #include "dlg/data_exchange.h"
 #include "dlg/dialog.h"
 #include "dlg/message_box.h"
+#include "fake_input_method.h"
 #include "res/resource.h"
 #include "window_fixture.h"
 
@@ -182,6 +185,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
 
     // What the test knows between steps.
     std::map<int, std::int64_t> m_lastValidKey{{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+    int m_composingIn = 0;  // the field the input method's pending composition belongs to
 
     // What a step did, for the checks after it.
     struct StepRecord {
@@ -193,6 +197,10 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         bool mayLeaveWindow = false;
         QString inserted;      // a text pasted or committed whole into
         int insertedInto = 0;  // this field
+        // The field a pending composition was committed into, if one was: when a move of the
+        // focus commits it, Qt moves the focus on after the commit's own prompt has put it on a
+        // key field.
+        int committedInto = 0;
     };
 
     int IdOf(const QWidget* w) const {
@@ -223,9 +231,16 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     }
     int FocusId() const { return IdOf(QApplication::focusWidget()); }
 
+    // Keys typed while composing go to the input method, which turns them into candidates: the
+    // user picks one, and it is committed, before keys reach the field again.
+    static void EndCompositionByKeys() {
+        kalvex::test::FakeInputMethod* im = kalvex::test::FakeInputMethod::Instance();
+        if (!im->Composing().isEmpty()) im->commit();
+    }
     // Keys go where the focus is, as a user's do: a prompt that moves the focus mid-word sends
     // the rest of the word to the key field it chose.
     void Key(Qt::Key key, Qt::KeyboardModifiers mods, StepRecord& rec) {
+        EndCompositionByKeys();
         QWidget* w = QApplication::focusWidget();
         if (!w) return;
         if (int id = IdOf(w); Editable(id)) rec.typedInto.insert(id);
@@ -234,6 +249,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     void TypeText(const QString& text, StepRecord& rec) {
         // One text event per character or surrogate pair; line breaks as Enter, only where Enter
         // makes one (in a single-line field it would be OK and close the window).
+        EndCompositionByKeys();
         for (qsizetype i = 0; i < text.size();) {
             QWidget* w = QApplication::focusWidget();
             if (!w) return;
@@ -306,7 +322,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
     // One random step; returns what it did, for the log.
     QString Step(Random& rnd, StepRecord& rec) {
         QClipboard* cb = QGuiApplication::clipboard();
-        switch (rnd.Below(20)) {
+        switch (rnd.Below(23)) {
             case 0:
             case 1:
             case 2: {
@@ -455,6 +471,54 @@ class WindowSessionTest : public QObject, protected WindowFixture {
                 QCoreApplication::processEvents();
                 return QStringLiteral("resize to %1x%2").arg(size.width()).arg(size.height());
             }
+            case 20: {
+                // A composition left open, as after pinyin typed and not yet chosen, in any
+                // field: an input method composes only where the field says it takes input.
+                const int id = rnd.Pick(kAllFields);
+                ClickField(id, rnd);
+                if (FocusId() != id) return "click field " + QString::number(id);
+                static const char16_t* const kPinyin[] = {u"nihao", u"pinyin", u"zhong", u"中"};
+                const QString preedit = QString::fromUtf16(rnd.Pick(kPinyin));
+                QWidget* w = QApplication::focusWidget();
+                if (w->inputMethodQuery(Qt::ImEnabled).toBool()) {
+                    // Composing is typing: it replaces a selection, as in every text field.
+                    rec.typedInto.insert(id);
+                    kalvex::test::FakeInputMethod::Instance()->Compose(preedit);
+                    m_composingIn = id;
+                    return QStringLiteral("compose \"%1\" in %2, left open").arg(preedit).arg(id);
+                }
+                // One that composes and commits anyway: a read-only field keeps its text.
+                QInputMethodEvent composing(preedit, {});
+                QCoreApplication::sendEvent(w, &composing);
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("你好"));
+                QCoreApplication::sendEvent(w, &commit);
+                return QStringLiteral("input method forced into read-only %1").arg(id);
+            }
+            case 21: {
+                // A click, a double or triple click or a drag in the field composing, if any.
+                const int id = m_composingIn ? m_composingIn : rnd.Pick(kAllFields);
+                QWidget* w = Item(id);
+                QWidget* target = w;
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) target = area->viewport();
+                const QPoint at(1 + rnd.Below(std::max(1, target->width() - 2)),
+                                1 + rnd.Below(std::max(1, target->height() - 2)));
+                static const char* const kHow[] = {"click", "double click", "triple click", "drag"};
+                const int how = rnd.Below(4);
+                if (how == 3) {
+                    QTest::mousePress(target, Qt::LeftButton, {}, at);
+                    QTest::mouseMove(target, QPoint(target->width() / 2, target->height() - 2));
+                    QTest::mouseRelease(target, Qt::LeftButton, {},
+                                        QPoint(target->width() / 2, target->height() - 2));
+                } else {
+                    if (how >= 1) QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+                    if (how != 1) QTest::mouseClick(target, Qt::LeftButton, {}, at);
+                }
+                return QStringLiteral("%1 in %2%3")
+                    .arg(kHow[how])
+                    .arg(id)
+                    .arg(m_composingIn ? " while composing" : "");
+            }
             default: {
                 // A middle click: pastes the primary selection where there is one.
                 const int id = rnd.Pick(kAllFields);
@@ -499,8 +563,8 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         if (after[IDC_CREDIT] != CKalvexDlg::CreditText()) return Fail("the credit line changed");
 
         // Which actions ran: a button, or live encryption on a change of the plaintext.
-        const bool encrypted =
-            rec.button == IDC_ENCRYPT || after[IDC_ENC_PLAIN] != before.at(IDC_ENC_PLAIN);
+        const bool encrypted = rec.button == IDC_ENCRYPT || rec.committedInto == IDC_ENC_PLAIN ||
+                               after[IDC_ENC_PLAIN] != before.at(IDC_ENC_PLAIN);
         const bool decoded = rec.button == IDC_DECODE_ONE || rec.button == IDC_DECODE_TWO;
         const bool acted = encrypted || decoded;
         std::set<int> owned;
@@ -560,7 +624,8 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         }
         if (acted) {
             for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
-                if (rec.typedInto.count(id)) continue;
+                // A composition the action's click committed was read and written back with it.
+                if (rec.typedInto.count(id) && rec.committedInto != id) continue;
                 if (const auto n = kalvex::dlg::ParseIntegerField(after[id]))
                     m_lastValidKey[id] = *n;
             }
@@ -570,13 +635,15 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         const int prompts = Count(QString::fromUtf8(kalvex::dlg::kIntegerPrompt)) - promptsBefore;
         const bool keysTyped =
             rec.typedInto.count(IDC_DEC_KEY1) || rec.typedInto.count(IDC_DEC_KEY2);
-        if (acted && !keyFieldsBad.empty() && prompts == 0)
+        // (A composition committed into a key field by the action's own click changed it first.)
+        const bool keyCommitted = IsIn(rec.committedInto, {IDC_DEC_KEY1, IDC_DEC_KEY2});
+        if (acted && !keyFieldsBad.empty() && prompts == 0 && !keyCommitted)
             return Fail("an action met a bad key field and did not prompt");
         if (keyFieldsBad.empty() && !keysTyped && prompts != 0)
             return Fail("a prompt with every key field valid");
         if (!keysTyped && prompts > 1) return Fail("more than one prompt for one action");
         if (!keysTyped && acted && !keyFieldsBad.empty() && prompts == 1 &&
-            FocusId() != *keyFieldsBad.begin()) {
+            FocusId() != *keyFieldsBad.begin() && !rec.committedInto) {
             return Fail("the prompt did not send the focus to the first bad key field");
         }
 
@@ -609,12 +676,20 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             const int aboutBefore = AboutCount();
             const QString clipboardBefore = QGuiApplication::clipboard()->text();
             StepRecord rec;
+            const bool composing =
+                !kalvex::test::FakeInputMethod::Instance()->Composing().isEmpty();
+            if (!composing) m_composingIn = 0;
+            const int composedIn = m_composingIn;
             std::snprintf(g_crashNote, sizeof g_crashNote,
                           "seed %llu, step %d (replay: KALVEX_SESSION_SEED=%llu "
                           "KALVEX_SESSION_STEPS=%d)",
                           static_cast<unsigned long long>(seed), step,
                           static_cast<unsigned long long>(seed), step + 1);
             const QString what = Step(rnd, rec);
+            // Whatever ended a pending composition committed it in its own field, and only there.
+            if (composing && Editable(composedIn)) rec.typedInto.insert(composedIn);
+            if (composing && kalvex::test::FakeInputMethod::Instance()->Composing().isEmpty())
+                rec.committedInto = composedIn;
             m_log << QStringLiteral("%1: %2").arg(step).arg(what);
             if (m_verbose) qInfo("%s", qPrintable(m_log.back()));
             if (!Check(before, rec, focusBefore, promptsBefore, aboutBefore, clipboardBefore)) {
@@ -641,6 +716,8 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         m_log.clear();
         m_failure.clear();
         m_lastValidKey = {{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+        m_composingIn = 0;
+        kalvex::test::FakeInputMethod::Instance()->reset();
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
         QVERIFY(OpenWindow());
     }
@@ -680,6 +757,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
 };
 
 int main(int argc, char** argv) {
+    kalvex::test::UseFakeInputMethod();  // before the application object, which loads it
     QApplication app(argc, argv);
     WindowSessionTest test;
     return QTest::qExec(&test, argc, argv);

@@ -5,10 +5,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -241,10 +245,11 @@ class WindowTest : public QObject, protected WindowFixture {
                                           << "ab"
                                           << "0 0 YWIAY2Q="
                                           << "0 0";
-        QTest::newRow("not UTF-8") << "0"
-                                   << "0"
-                                   << "/w==" << QString(QChar(0xFFFD)) << "0 0 /w=="
-                                   << "0 0";
+        // Bytes that no encoding reads: each code page lacks one, or sees a character cut off.
+        QTest::newRow("not text") << "0"
+                                  << "0"
+                                  << "gZiB" << QString(3, QChar(0xFFFD)) << "0 0 gZiB"
+                                  << "0 0";
         QTest::newRow("line breaks kept in the line") << "0"
                                                       << "0"
                                                       << "YWJj\nZGVm"
@@ -501,6 +506,151 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(Clipboard(), end == kButton ? Text(IDC_ENC_COMBINED) : kSentinel);
         QGuiApplication::inputMethod()->commit();  // nothing is left to commit twice
         QCOMPARE(Text(IDC_ENC_PLAIN), "中文你好测试");
+    }
+
+    // Read-only fields keep what the window wrote, whatever way in is tried: the input method
+    // (asked whether the field takes input, composing, committing, replacing), keys, the
+    // clipboard and the X11 selection, drops, undo and redo, and the context menu's entries.
+    void readOnlyFieldsTakeNoInputByAnyWay() {
+        auto* plain = static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        QTest::keyClicks(plain, "abc");  // several writes into the key fields, to undo
+        m_dlg->SetDlgItemText(IDC_DEC_COMBINED, Text(IDC_ENC_COMBINED));
+        Click(IDC_DECODE_TWO);
+        QCOMPARE(Text(IDC_DEC_PLAIN), "abc");
+        kalvex::test::FakeInputMethod* im = kalvex::test::FakeInputMethod::Instance();
+        QVERIFY(im);
+
+        auto sendImEvent = [](QWidget* w, const QString& commit, int replaceFrom, int length) {
+            QInputMethodEvent event;
+            event.setCommitString(commit, replaceFrom, length);
+            QApplication::sendEvent(w, &event);
+        };
+        auto drop = [](QWidget* w) {
+            QMimeData data;
+            data.setText(QStringLiteral("dropped"));
+            QWidget* target = w;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) target = area->viewport();
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &move);
+            QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &dropped);
+        };
+        auto clickWith = [](QWidget* w, Qt::MouseButton button) {
+            QWidget* target = w;
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) target = area->viewport();
+            QTest::mouseClick(target, button, {}, target->rect().center());
+        };
+        // Every editing entry of a menu is disabled; copying and choosing stay.
+        auto editingEntries = [](QMenu* menu) {
+            QStringList enabled;
+            for (QAction* a : menu->actions()) {
+                const QString name = a->text().remove(u'&').section(u'\t', 0, 0);
+                if (a->isEnabled() &&
+                    QStringList{"Undo", "Redo", "Cut", "Paste", "Delete"}.contains(name))
+                    enabled << name;
+            }
+            return enabled;
+        };
+        const struct {
+            const char* name;
+            std::function<void(QWidget*)> act;
+        } ways[] = {
+            {"input method asked",
+             [&](QWidget* w) {
+                 QVERIFY(!w->inputMethodQuery(Qt::ImEnabled).toBool());
+                 QVERIFY(!w->testAttribute(Qt::WA_InputMethodEnabled));
+             }},
+            {"input method composes",
+             [&](QWidget* w) {
+                 im->Compose(QStringLiteral("nihao"));
+                 if (auto* f = qobject_cast<kalvex::textfield::TextField*>(w))
+                     QCOMPARE(f->preeditText(), "");
+                 im->reset();
+             }},
+            {"input method commits", [&](QWidget* w) { sendImEvent(w, "你好", 0, 0); }},
+            {"input method replaces", [&](QWidget* w) { sendImEvent(w, "你好", -1, 1); }},
+            {"composition ended by a click",
+             [&](QWidget* w) {
+                 im->Compose(QStringLiteral("你好"));
+                 clickWith(w, Qt::LeftButton);
+                 im->reset();
+             }},
+            {"typed keys",
+             [&](QWidget* w) {
+                 QTest::keyClick(w, Qt::Key_End);
+                 QTest::keyClicks(w, "x9");
+                 QTest::keyClick(w, Qt::Key_Backspace);
+                 QTest::keyClick(w, Qt::Key_Home);
+                 QTest::keyClick(w, Qt::Key_Delete);
+                 Type(w, QStringLiteral("汉"));
+             }},
+            {"cut and paste keys",
+             [&](QWidget* w) {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("粘贴"));
+                 QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+                 QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                 QTest::keyClick(w, Qt::Key_Insert, Qt::ShiftModifier);
+             }},
+            {"middle click",
+             [&](QWidget* w) {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("选择"),
+                                                       QClipboard::Selection);
+                 clickWith(w, Qt::MiddleButton);
+             }},
+            {"drop", [&](QWidget* w) { drop(w); }},
+            {"undo and redo keys",
+             [&](QWidget* w) {
+                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+                 QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                 QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+             }},
+            {"context menu",
+             [&](QWidget* w) {
+                 if (auto* line = qobject_cast<QLineEdit*>(w)) {
+                     line->selectAll();
+                     std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+                     QCOMPARE(editingEntries(menu.get()), QStringList());
+                     return;
+                 }
+                 auto* field = static_cast<kalvex::textfield::TextField*>(w);
+                 field->selectAll();
+                 QStringList enabled{"menu not shown"};
+                 const auto shown =
+                     connect(field, &kalvex::textfield::TextField::contextMenuAboutToShow,
+                             [&](QMenu* menu) {
+                                 enabled = editingEntries(menu);
+                                 QTimer::singleShot(0, menu, &QMenu::close);
+                             });
+                 QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                         field->viewport()->mapToGlobal(QPoint(5, 5)));
+                 QApplication::sendEvent(field->viewport(), &event);
+                 disconnect(shown);
+                 QCOMPARE(enabled, QStringList());
+             }},
+        };
+        for (const int id : {IDC_ENC_COMBINED, IDC_ENC_KEY1, IDC_ENC_KEY2, IDC_ENC_CIPHER,
+                             IDC_CREDIT, IDC_DEC_PLAIN}) {
+            QWidget* w = Item(id);
+            const QString before = Text(id);
+            QVERIFY(!before.isEmpty());
+            for (const auto& way : ways) {
+                w->setFocus();
+                way.act(w);
+                QVERIFY2(
+                    Text(id) == before,
+                    qPrintable(QStringLiteral("%1, %2: \"%3\"").arg(id).arg(way.name, Text(id))));
+            }
+        }
+        // The key fields still hold numbers: the button encrypts without a prompt.
+        m_messages.clear();
+        Click(IDC_ENCRYPT);
+        QCOMPARE(PromptCount(), 0);
+        QCOMPARE(Text(IDC_ENC_PLAIN), "abc");
     }
 
     void writeExchangeDoesNotRestartLiveEncryption() {

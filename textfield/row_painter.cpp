@@ -160,7 +160,9 @@ qsizetype RowPainter::PreeditOffsetAt(qsizetype firstRow, QPointF point, const P
     if (!m_shaper.HasText() || preedit.text.isEmpty() || !m_rows.IsLaidOut(preedit.position))
         return -1;
     firstRow = m_rows.Clamp(firstRow);
-    const qsizetype row = m_rows.RowOf(preedit.position);
+    // Numbered as Draw numbers it: from the start, the composition far down a long text would be
+    // laid out up to it first.
+    const qsizetype row = m_rows.RowNear(preedit.position);
     if (row < firstRow) return -1;
     QTextLayout layout;
     const int lines = LayPreeditRow(layout, row, preedit);

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +21,7 @@ class StringInput : public Input {
     enum class Kind { kStream, kRereadable };
 
     // `maxRead` caps each Read (and ReadAt), to imitate pipes that hand over data in small
-    // pieces; a kRereadable input stands in for a regular file, one that can be seen in place
-    // (OpenWindow) when its reads are not capped.
+    // pieces; a kRereadable input stands in for a regular file.
     explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1),
                          Kind kind = Kind::kStream)
         : m_data(std::move(data)), m_maxRead(maxRead), m_kind(kind) {}
@@ -44,21 +42,6 @@ class StringInput : public Input {
         const std::size_t take = std::min({n, m_maxRead, m_data.size() - from});
         std::memcpy(buf, m_data.data() + from, take);
         return take;
-    }
-
-    std::unique_ptr<InputWindow> OpenWindow(std::size_t /*windowSize*/) override {
-        class Window : public InputWindow {
-          public:
-            explicit Window(std::string_view data) : m_data(data) {}
-            std::string_view View(std::uint64_t offset, std::size_t n, bool /*downward*/) override {
-                return m_data.substr(static_cast<std::size_t>(offset), n);
-            }
-
-          private:
-            std::string_view m_data;
-        };
-        if (m_kind == Kind::kStream || m_maxRead != static_cast<std::size_t>(-1)) return nullptr;
-        return std::make_unique<Window>(m_data);
     }
 
   private:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The encoding the window writes plaintexts in and reads decoded bytes in, and the window's
-// words for it. "自动" (no choice) writes UTF-8, exactly as typed; it reads UTF-8 when the bytes
-// are UTF-8, and otherwise the code page of the user's language, then GBK.
+// words for it. "自动" (no choice) writes UTF-8, exactly as typed; it reads decoded bytes in the
+// encoding codepage::ReadDetected finds, the user's language weighing in.
 #pragma once
 
 #include <QString>
@@ -36,8 +36,9 @@ struct DecodedText {
     TextReading reading;
 };
 
-// Decoded bytes as text, up to the first zero byte: in the first encoding that reads them whole,
-// among the chosen one, UTF-8, `localeEncoding` and GBK, in that order.
+// Decoded bytes as text, up to the first zero byte: in the chosen encoding if it reads them
+// whole, otherwise in the one the detector finds for a reader whose code page is
+// `localeEncoding`; as damaged UTF-8 when none reads them.
 DecodedText ReadDecodedText(std::string_view bytes, const EncodingChoice& choice,
                             const codepage::Encoding& localeEncoding);
 

@@ -44,6 +44,11 @@ struct Command {
     // --encoding NAME: the text's bytes are in this encoding, not UTF-8 (absent: bytes as they
     // are).
     std::optional<codepage::Encoding> encoding;
+    // decrypt --encoding auto: the plaintext is read in the code page it was most likely
+    // written in, as the window reads it.
+    bool detectEncoding = false;
+    // decrypt --verbose: says on standard error which encoding the plaintext was read in.
+    bool verbose = false;
 };
 
 // Throws UsageError. No arguments at all is an error too (the caller shows the usage).

@@ -24,15 +24,21 @@ class IoError : public std::runtime_error {
     int m_errorNumber;
 };
 
-// Bytes of a rereadable input seen where they lie rather than copied out: a regular file mapped
-// into memory a window at a time.
-class InputWindow {
+// Memory that read() and write() copy into and out of. It starts on a page boundary: on some
+// machines the kernel copies to or from an address off a 32-byte boundary at a third of the
+// speed, slower than everything the program does with the bytes.
+class IoBuffer {
   public:
-    virtual ~InputWindow() = default;
-    // Bytes [offset, offset + n) of the input, which must lie within its size; valid until the
-    // next call. `downward`: the calls that follow ask for bytes below these, not above, so the
-    // window is laid out to hold those. Throws IoError when the file has become shorter.
-    virtual std::string_view View(std::uint64_t offset, std::size_t n, bool downward) = 0;
+    explicit IoBuffer(std::size_t size);
+    char* Data() const { return m_data.get(); }
+    std::size_t Size() const { return m_size; }
+
+  private:
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], Free> m_data;
+    std::size_t m_size;
 };
 
 class Input {
@@ -47,12 +53,6 @@ class Input {
     // Reads up to n bytes at `offset` from where the input began, without moving Read's place;
     // 0 at the end. Only for inputs that gave a RereadableSize.
     virtual std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n);
-    // A way to see the input in place, about `windowSize` bytes at a time, for an input that gave
-    // a RereadableSize and can be mapped; nothing for any other (a file the system will not map).
-    virtual std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) {
-        (void)windowSize;
-        return nullptr;
-    }
 };
 
 class Output {
@@ -69,7 +69,8 @@ class Output {
         return false;
     }
     // Whether everything written so far can be dropped to start again: a new file of this
-    // program's own, not a stream that has passed the bytes on.
+    // program's own, a file written at its end, /dev/null; not a stream that has passed the bytes
+    // on.
     virtual bool CanStartOver() const { return false; }
     // Drops everything written so far. Only where CanStartOver.
     virtual void StartOver() {}
@@ -83,7 +84,6 @@ class FdInput : public Input {
     std::size_t Read(char* buf, std::size_t n) override;
     std::optional<std::uint64_t> RereadableSize() override;
     std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
-    std::unique_ptr<InputWindow> OpenWindow(std::size_t windowSize) override;
 
   private:
     int m_fd;
@@ -101,16 +101,22 @@ class FdOutput : public Output {
     void Write(std::string_view bytes) override;
     void Flush() override;
     bool WriteFromFile(int fd, std::uint64_t offset, std::uint64_t size) override;
+    // /dev/null, or a regular file that is at its end and not opened for appending: cut back to
+    // where it was. Appending is left alone, since others may be appending to the same file.
+    bool CanStartOver() const override { return m_discards || m_start.has_value(); }
+    void StartOver() override;
     // Drops what is buffered, for output that is being thrown away.
-    void Discard() { m_buffer.clear(); }
+    void Discard() { m_length = 0; }
 
   private:
     void WriteAll(std::string_view bytes);
 
     int m_fd;
-    std::string m_buffer;
-    std::size_t m_capacity;
+    IoBuffer m_buffer;
+    std::size_t m_length = 0;
     bool m_failed = false;
+    bool m_discards = false;               // /dev/null
+    std::optional<std::uint64_t> m_start;  // where a regular file at its end began
 };
 
 }  // namespace kalvex::cli

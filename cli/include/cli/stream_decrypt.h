@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cipher/base64_fast.h"
+#include "cli/io.h"
 
 namespace kalvex::cli {
 
@@ -44,7 +45,7 @@ class StreamDecrypter {
     PlaintextSink& m_sink;
     std::size_t m_piece;
     Base64DecodeState m_state;
-    std::string m_decoded;         // one piece's plaintext
+    IoBuffer m_decoded;            // one piece's plaintext
     std::uint64_t m_produced = 0;  // plaintext bytes since the start or the last invalid byte
     bool m_sawInvalid = false;
 };

@@ -54,7 +54,8 @@ class StreamConverter {
 };
 
 // UTF-8 text in, the encoding's bytes out. Reports the first character the encoding cannot hold
-// (kUnmappable) and the first bytes that are not UTF-8 (kInvalidUtf8). Under UTF-8 it only checks
+// (kUnmappable), or would write but not read back (kLost), and the first bytes that are not
+// UTF-8 (kInvalidUtf8). Under UTF-8 it only checks
 // the text and copies it.
 class Encoder : public StreamConverter {
   public:

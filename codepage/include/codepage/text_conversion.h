@@ -25,7 +25,7 @@ struct DecodeResult {
 
 // One character that a lossy encoding wrote as "?".
 struct Replacement {
-    ConversionError what;      // kUnmappable or kInvalidUtf8, with its position
+    ConversionError what;      // kUnmappable, kLost or kInvalidUtf8, with its position
     std::uint64_t utf16Index;  // its position counted in UTF-16 code units, as Qt strings count
 };
 
@@ -36,14 +36,17 @@ struct LossyEncodeResult {
     std::optional<ConversionError> error;
 };
 
-// Stops at the first character the encoding cannot hold, or the first bytes that are not UTF-8.
+// Stops at the first character the encoding cannot hold (one it has no bytes for, or one that
+// would not read back as itself), or the first bytes that are not UTF-8.
 EncodeResult Encode(std::string_view text, const Encoding& encoding);
 
 // Stops at the first bytes not valid in the encoding.
 DecodeResult Decode(std::string_view bytes, const Encoding& encoding);
 
 // As the code page's own converter writes a text it cannot fully hold: "?" for each character
-// it has no bytes for, and for each malformed UTF-8 sequence; every such place is listed.
+// it has no bytes for, and for each malformed UTF-8 sequence; every such place is listed. A
+// character it would write but not read back as itself (round_trip.h) is a "?" too: a visible
+// mark where a look-alike would change the text without a word.
 LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding);
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+#include "codepage/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "codepage/stream_converter.h"
+#include "codepage/text_conversion.h"
+#include "plausibility.h"
+#include "statistical_detector.h"
+#include "utf8.h"
+
+namespace kalvex::codepage {
+namespace {
+
+// The start of the text that is scored: past a few thousand characters the scores only grow
+// apart, and a long text must not cost a long wait.
+constexpr std::size_t kSampleSize = 16 * 1024;
+// Below this many bytes beyond ASCII the statistical detector has too little to go on.
+constexpr std::size_t kStatisticsFrom = 16;
+// Its vote, in the plausibility's units (nats): worth a few characters.
+constexpr double kStatisticsVote = 6;
+// The reader's own code page, over any other.
+constexpr double kReaderPrior = 3;
+// Each character beyond ASCII that forms valid UTF-8 makes UTF-8 likelier than chance.
+constexpr double kUtf8Bonus = 1;
+
+struct Candidate {
+    int codePage;
+    double prior;  // how often peers write in it, in nats, GBK highest
+};
+
+// The code pages peers write in, GBK first: where the evidence is even, the first wins.
+constexpr std::array kCandidates = {
+    Candidate{936, 0},    Candidate{1252, -0.5}, Candidate{950, -1},    Candidate{932, -1},
+    Candidate{949, -1},   Candidate{1251, -1},   Candidate{1253, -1.5}, Candidate{1254, -1.5},
+    Candidate{874, -1.5}, Candidate{1258, -2},
+};
+// Any other code page is a candidate only as the reader's own.
+constexpr double kOtherPrior = -3;
+
+bool IsSingleByte(int codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+// The bytes 0x80..0xFF that a single-byte code page does not read, asked once.
+const std::bitset<128>& UnreadBytes(const Encoding& encoding) {
+    static std::mutex mutex;
+    static std::array<std::optional<std::bitset<128>>, 32> tables;
+    const std::span<const Encoding> known = KnownEncodings();
+    std::size_t index = 0;
+    while (index < known.size() && !(known[index] == encoding)) ++index;
+    const std::lock_guard lock(mutex);
+    std::optional<std::bitset<128>>& table = tables[index];
+    if (!table) {
+        table.emplace();
+        for (int b = 0x80; b < 0x100; ++b) {
+            if (Decode(std::string(1, char(b)), encoding).error) table->set(std::size_t(b - 0x80));
+        }
+    }
+    return *table;
+}
+
+std::u32string CodePoints(std::string_view utf8) {
+    std::u32string out(utf8.size(), U'\0');
+    const detail::Utf8Decoded decoded =
+        detail::DecodeUtf8(utf8.data(), utf8.size(), out.data(), out.size());
+    out.resize(decoded.chars);
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+class Detection {
+  public:
+    // `readAsFed`: multi-byte candidates read every piece as it is fed, since the bytes will not
+    // be seen again; otherwise the caller holds them and only the likeliest are read.
+    Detection(const Encoding& readerEncoding, bool readAsFed) : m_reader(readerEncoding) {
+        bool readerListed = false;
+        for (const Candidate& c : kCandidates) {
+            AddCandidate(c.codePage, c.prior, readAsFed);
+            readerListed = readerListed || c.codePage == readerEncoding.codePage;
+        }
+        if (!readerListed && readerEncoding.codePage != kUtf8CodePage) {
+            AddCandidate(readerEncoding.codePage, kOtherPrior, readAsFed);
+        }
+        if (readAsFed) m_utf8.emplace(Utf8Encoding());
+    }
+
+    void Feed(std::string_view bytes) {
+        if (m_sample.size() < kSampleSize) {
+            m_sample.append(bytes.substr(0, kSampleSize - m_sample.size()));
+        }
+        for (const char b : bytes) m_seen[static_cast<unsigned char>(b)] = 1;
+        FeedDecoder(m_utf8, bytes);
+        for (Entry& entry : m_entries) FeedDecoder(entry.decoder, bytes);
+    }
+
+    // The bytes were fed as they came.
+    std::optional<Encoding> Finish() {
+        for (Entry* entry : Ranked(FinishDecoder(m_utf8))) {
+            if (entry == nullptr) return Utf8Encoding();
+            if (!entry->decoder || FinishDecoder(entry->decoder)) return entry->encoding;
+        }
+        return std::nullopt;
+    }
+
+    // All of the bytes, fed at once and still held.
+    std::optional<DetectedText> Finish(std::string_view bytes) {
+        for (Entry* entry : Ranked(IsValidUtf8(bytes))) {
+            if (entry == nullptr) return DetectedText{Utf8Encoding(), std::string(bytes)};
+            DecodeResult read = Decode(bytes, entry->encoding);
+            if (!read.error) return DetectedText{entry->encoding, std::move(read.text)};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    struct Entry {
+        Encoding encoding;
+        double prior;
+        std::optional<Decoder> decoder;  // multi-byte code pages read as fed, until one fails
+        double score = 0;
+    };
+
+    void AddCandidate(int codePage, double prior, bool readAsFed) {
+        const std::optional<Encoding> encoding = EncodingForCodePage(codePage);
+        if (!encoding) return;
+        Entry entry{*encoding, prior, std::nullopt};
+        if (readAsFed && !IsSingleByte(codePage)) entry.decoder.emplace(*encoding);
+        m_entries.push_back(std::move(entry));
+    }
+
+    void FeedDecoder(std::optional<Decoder>& decoder, std::string_view bytes) {
+        if (!decoder || decoder->Error()) return;
+        m_scratch.clear();
+        decoder->Feed(bytes, m_scratch);
+    }
+
+    bool FinishDecoder(std::optional<Decoder>& decoder) {
+        if (!decoder || decoder->Error()) return false;
+        m_scratch.clear();
+        return decoder->Finish(m_scratch);
+    }
+
+    // Whether what is known so far rules the candidate out: a byte it does not read, or a
+    // sequence it rejects before the end of the sample.
+    bool RuledOut(const Entry& entry, const DecodeResult& sample) const {
+        if (entry.decoder && entry.decoder->Error()) return true;
+        if (sample.error && !sample.error->incomplete) return true;
+        if (!IsSingleByte(entry.encoding.codePage)) return false;
+        const std::bitset<128>& unread = UnreadBytes(entry.encoding);
+        for (std::size_t b = 0; b < 128; ++b) {
+            if (unread[b] && m_seen[b + 0x80]) return true;
+        }
+        return false;
+    }
+
+    // The candidates in the order to try them, likeliest first; null stands for UTF-8.
+    std::vector<Entry*> Ranked(bool utf8) {
+        bool high = false;
+        for (std::size_t b = 0x80; b < 0x100; ++b) high = high || m_seen[b];
+        if (!high) return {nullptr};
+        std::size_t nonAscii = 0;
+        for (const char b : m_sample) nonAscii += static_cast<unsigned char>(b) >= 0x80;
+        const int vote = nonAscii >= kStatisticsFrom ? StatisticalGuess(m_sample).value_or(0) : 0;
+        const auto voted = [&](int codePage) { return vote == codePage ? kStatisticsVote : 0; };
+        std::vector<Entry*> ranked;
+        for (Entry& entry : m_entries) {
+            // Valid UTF-8 is outweighed only by the reader's own code page.
+            if (utf8 && !(entry.encoding == m_reader)) continue;
+            const DecodeResult sample = Decode(m_sample, entry.encoding);
+            if (RuledOut(entry, sample)) continue;
+            entry.score =
+                entry.prior + Plausibility(CodePoints(sample.text), entry.encoding.codePage) +
+                voted(entry.encoding.codePage) + (entry.encoding == m_reader ? kReaderPrior : 0);
+            ranked.push_back(&entry);
+        }
+        // Stable: on even scores the earlier candidate, GBK before all, comes first.
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const Entry* a, const Entry* b) { return a->score > b->score; });
+        if (utf8) {
+            const std::u32string text = CodePoints(m_sample);
+            std::size_t multiByte = 0;
+            for (const char32_t c : text) multiByte += c >= 0x80;
+            const double score = Plausibility(text, kUtf8CodePage) +
+                                 kUtf8Bonus * double(multiByte) + voted(kUtf8CodePage);
+            if (ranked.empty() || ranked.front()->score <= score) ranked.clear();
+            ranked.push_back(nullptr);
+        }
+        return ranked;
+    }
+
+    Encoding m_reader;
+    std::vector<Entry> m_entries;
+    std::optional<Decoder> m_utf8;
+    std::string m_sample;
+    std::array<std::uint8_t, 256> m_seen{};  // the byte values fed
+    std::string m_scratch;
+};
+
+}  // namespace detail
+
+EncodingDetector::EncodingDetector(const Encoding& readerEncoding)
+    : m_impl(std::make_unique<detail::Detection>(readerEncoding, true)) {}
+EncodingDetector::EncodingDetector(EncodingDetector&&) noexcept = default;
+EncodingDetector& EncodingDetector::operator=(EncodingDetector&&) noexcept = default;
+EncodingDetector::~EncodingDetector() = default;
+
+void EncodingDetector::Feed(std::string_view bytes) { m_impl->Feed(bytes); }
+
+std::optional<Encoding> EncodingDetector::Finish() { return m_impl->Finish(); }
+
+std::optional<DetectedText> ReadDetected(std::string_view bytes, const Encoding& readerEncoding) {
+    detail::Detection detector(readerEncoding, false);
+    detector.Feed(bytes);
+    return detector.Finish(bytes);
+}
+
+std::optional<Encoding> DetectEncoding(std::string_view bytes, const Encoding& readerEncoding) {
+    std::optional<DetectedText> read = ReadDetected(bytes, readerEncoding);
+    if (!read) return std::nullopt;
+    return read->encoding;
+}
+
+}  // namespace kalvex::codepage

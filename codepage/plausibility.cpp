@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: MIT
+#include "plausibility.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common_characters.h"
+
+namespace kalvex::codepage::detail {
+namespace {
+
+enum class Script {
+    kNone,  // ASCII punctuation, digits, space, symbols: no script of their own
+    kAsciiLetter,
+    kLatin,  // letters beyond ASCII
+    kCyrillic,
+    kGreek,
+    kThai,
+    kHebrew,
+    kArabic,
+    kHan,
+    kKana,
+    kHangul,
+};
+
+// Where a character stands: its script, how likely it is (ln of its share of running text), and
+// for letters whether it is a capital and whether it is a vowel.
+struct Character {
+    Script script = Script::kNone;
+    double logLikelihood = 0;
+    bool upper = false;
+    bool vowel = false;
+};
+
+constexpr double kRare = -11;
+constexpr double kImpossible = -15;
+
+struct LetterWeight {
+    char32_t lower;
+    double logLikelihood;
+};
+
+// Letters beyond ASCII in the Latin-script languages of the single-byte code pages, weighted by
+// how often they appear in those languages' texts. Icelandic ð þ and the like stay rare: they are
+// what Turkish and Vietnamese bytes look like in the wrong code page.
+constexpr LetterWeight kLatin[] = {
+    {U'é', -4},   {U'è', -5.5}, {U'à', -5.5}, {U'ç', -5.5}, {U'ü', -5},   {U'ö', -5.5},
+    {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -5.5}, {U'í', -5.5}, {U'ó', -5.5},
+    {U'ú', -6},   {U'ê', -6},   {U'â', -6.5}, {U'ô', -6.5}, {U'î', -7},   {U'û', -7.5},
+    {U'ë', -7.5}, {U'ï', -7.5}, {U'ã', -6},   {U'õ', -7},   {U'ù', -7.5}, {U'ì', -7.5},
+    {U'ò', -7.5}, {U'å', -7},   {U'ø', -7},   {U'æ', -7.5}, {U'œ', -7.5}, {U'ğ', -5.5},
+    {U'ş', -5},   {U'ı', -4.5}, {U'ă', -5},   {U'ơ', -5},   {U'ư', -4.5}, {U'đ', -5},
+    {U'č', -6},   {U'š', -6},   {U'ž', -6},   {U'ř', -6.5}, {U'ě', -6.5}, {U'ů', -7},
+    {U'ł', -6},   {U'ą', -6.5}, {U'ę', -6.5}, {U'ś', -6.5}, {U'ć', -6.5}, {U'ń', -7},
+    {U'ź', -7.5}, {U'ż', -6.5}, {U'ő', -7},   {U'ű', -7.5}, {U'ľ', -7.5}, {U'ť', -7.5},
+    {U'ď', -7.5}, {U'ň', -7.5}, {U'ţ', -7},   {U'ā', -6.5}, {U'ē', -6.5}, {U'ī', -6.5},
+    {U'ū', -6.5}, {U'ė', -6.5}, {U'į', -7},   {U'ų', -7},   {U'ķ', -7.5}, {U'ļ', -7.5},
+    {U'ņ', -7.5}, {U'ģ', -7.5}, {U'ý', -10},  {U'ÿ', -9.5}, {U'ð', -12},  {U'þ', -12},
+};
+
+// Russian letter frequencies, а to я; the letters of the other Cyrillic alphabets come after.
+constexpr double kRussian[32] = {-2.5, -4.1, -3.1, -4.1, -3.5, -2.4, -4.7, -4.1, -2.6, -4.4, -3.3,
+                                 -3.1, -3.4, -2.7, -2.2, -3.6, -3.1, -2.9, -2.8, -3.6, -5.8, -4.5,
+                                 -5.3, -4.3, -4.9, -5.7, -7.5, -4.0, -4.1, -5.9, -5.2, -3.9};
+constexpr std::u32string_view kCyrillicVowels = U"аеёиоуыэюяіїєў";
+
+// Greek letter frequencies, α to ω (ς at the place of its capital's gap).
+constexpr double kGreek[25] = {-2.2, -4.9, -3.9, -4.1, -2.5, -5.5, -3.0, -4.3, -2.5,
+                               -3.2, -3.6, -3.4, -2.7, -5.3, -2.3, -3.2, -3.0, -3.7,
+                               -2.7, -2.5, -3.2, -4.8, -4.4, -6.2, -4.0};
+constexpr std::u32string_view kGreekVowels = U"αεηιουωάέήίόύώϊϋΐΰ";
+
+bool IsBetween(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+Character LatinLetter(char32_t c) {
+    Character ch{Script::kLatin, kRare};
+    char32_t lower = c;
+    if ((IsBetween(c, 0xC0, 0xDE) && c != 0xD7)) {
+        lower = c + 0x20;
+    } else if (IsBetween(c, 0x100, 0x17F) && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
+        // Pairs at even code points; a few runs are at odd ones.
+        const bool oddPairs = IsBetween(c, 0x139, 0x148) || IsBetween(c, 0x179, 0x17E);
+        if ((c % 2 == 0) != oddPairs) lower = c + 1;
+    } else if (c == 0x130) {
+        lower = U'ı';  // İ is the capital of i; weigh it like dotless ı, its Turkish kin
+    } else if (c == 0x1A0 || c == 0x1AF) {
+        lower = c + 1;
+    } else if (c == 0x110) {
+        lower = U'đ';
+    }
+    ch.upper = lower != c;
+    for (const LetterWeight& w : kLatin) {
+        if (w.lower == lower) {
+            ch.logLikelihood = w.logLikelihood - (ch.upper ? 1.5 : 0);
+            break;
+        }
+    }
+    ch.vowel = std::u32string_view(U"àáâãäåæèéêëìíîïòóôõöøùúûüýÿăąęěıœơưőűūāēīėįų").find(lower) !=
+               std::u32string_view::npos;
+    return ch;
+}
+
+Character CyrillicLetter(char32_t c) {
+    Character ch{Script::kCyrillic, -8};
+    char32_t lower = c;
+    if (IsBetween(c, 0x410, 0x42F)) lower = c + 0x20;
+    if (IsBetween(c, 0x400, 0x40F)) lower = c + 0x50;
+    ch.upper = lower != c;
+    if (IsBetween(lower, 0x430, 0x44F)) ch.logLikelihood = kRussian[lower - 0x430];
+    if (lower == U'ё') ch.logLikelihood = -6;
+    if (lower == U'і' || lower == U'ї' || lower == U'є' || lower == U'ў') ch.logLikelihood = -6.5;
+    if (ch.upper) ch.logLikelihood -= 1.5;
+    ch.vowel = kCyrillicVowels.find(lower) != std::u32string_view::npos;
+    return ch;
+}
+
+Character GreekLetter(char32_t c) {
+    Character ch{Script::kGreek, -9};
+    char32_t lower = c;
+    if (IsBetween(c, 0x391, 0x3A9)) lower = c + 0x20;
+    if (c == 0x386) lower = U'ά';
+    if (IsBetween(c, 0x388, 0x38A)) lower = c + 0x25;
+    if (c == 0x38C) lower = U'ό';
+    if (c == 0x38E || c == 0x38F) lower = c + 0x3F;
+    ch.upper = lower != c;
+    if (IsBetween(lower, 0x3B1, 0x3C9)) ch.logLikelihood = kGreek[lower - 0x3B1];
+    if (lower == U'ς') ch.logLikelihood = -3.7;
+    if (std::u32string_view(U"άέήίόύώ").find(lower) != std::u32string_view::npos) {
+        ch.logLikelihood = -4.3;
+    }
+    if (lower == U'ϊ' || lower == U'ϋ') ch.logLikelihood = -8;
+    if (ch.upper) ch.logLikelihood -= 1.5;
+    ch.vowel = kGreekVowels.find(lower) != std::u32string_view::npos;
+    return ch;
+}
+
+double PunctuationWeight(char32_t c) {
+    switch (c) {
+        case U'，':
+        case U'。':
+        case U'、':
+        case U'！':
+        case U'？':
+        case U'：':
+        case U'；':
+        case U'（':
+        case U'）':
+        case U'“':
+        case U'”':
+        case U'‘':
+        case U'’':
+        case U'「':
+        case U'」':
+        case U'《':
+        case U'》':
+        case U'…':
+        case U'—':
+        case U'–':
+        case U'·':
+        case U'～':
+        case U'ー':
+            return -5;
+        case U'«':
+        case U'»':
+        case U'¿':
+        case U'¡':
+        case U'€':
+        case U'°':
+            return -6.5;
+        case 0xA0:
+        case U'©':
+        case U'£':
+        case U'・':
+        case U'『':
+        case U'』':
+        case U'【':
+        case U'】':
+        case U'•':
+        case U'×':
+            return -8;
+        default:
+            return kRare;
+    }
+}
+
+Character Classify(char32_t c, int codePage) {
+    if (c < 0x80) {
+        const bool letter = IsBetween(c, 'a', 'z') || IsBetween(c, 'A', 'Z');
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return {Script::kNone, kImpossible};
+        if (c == 0x7F) return {Script::kNone, kImpossible};
+        return {letter ? Script::kAsciiLetter : Script::kNone, 0, IsBetween(c, 'A', 'Z'),
+                std::u32string_view(U"aeiouyAEIOUY").find(c) != std::u32string_view::npos};
+    }
+    if (c < 0xA0) return {Script::kNone, kImpossible};  // C1 controls
+    if (IsBetween(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) return LatinLetter(c);
+    if (IsBetween(c, 0x1EA0, 0x1EF9)) {
+        // Vietnamese letters with a tone mark.
+        Character ch{Script::kLatin, -5, c % 2 == 0, true};
+        if (IsBetween(c, 0x1EE4, 0x1EF1)) ch.vowel = true;
+        return ch;
+    }
+    if (IsBetween(c, 0x300, 0x36F)) return {Script::kNone, kRare};  // weighed with its letter
+    if (IsBetween(c, 0x370, 0x3FF)) return GreekLetter(c);
+    if (IsBetween(c, 0x400, 0x4FF)) return CyrillicLetter(c);
+    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, -3.5};
+    if (IsBetween(c, 0x591, 0x5C7)) return {Script::kHebrew, -5};
+    if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.5};
+    if (IsBetween(c, 0x64B, 0x652)) return {Script::kArabic, -5};
+    if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, IsBetween(c, 0xE3F, 0xE3F) ? -8 : -3.3};
+    if (IsBetween(c, 0xE50, 0xE59)) return {Script::kThai, -7};
+    if (IsBetween(c, 0x3041, 0x3096)) return {Script::kKana, -4.5};
+    if (IsBetween(c, 0x30A1, 0x30FA)) return {Script::kKana, -5.5};
+    if (IsBetween(c, 0xFF66, 0xFF9F)) return {Script::kKana, -10};   // half-width katakana
+    if (IsBetween(c, 0x3131, 0x318E)) return {Script::kHangul, -7};  // jamo: ㅋㅋ, ㅎㅎ
+    if (IsBetween(c, 0xAC00, 0xD7A3)) {
+        const Tier tier = HangulTier(c);
+        return {Script::kHangul, tier == Tier::kTop ? -4.5 : tier == Tier::kCommon ? -7 : kRare};
+    }
+    if (IsBetween(c, 0x4E00, 0x9FFF)) {
+        const Tier tier = IdeographTier(c, codePage);
+        return {Script::kHan, tier == Tier::kTop ? -5.5 : tier == Tier::kCommon ? -8.5 : -12};
+    }
+    if (IsBetween(c, 0xE000, 0xF8FF)) return {Script::kNone, kImpossible};  // private use
+    return {Script::kNone, PunctuationWeight(c)};
+}
+
+bool IsThaiMark(char32_t c) {
+    return c == 0xE31 || IsBetween(c, 0xE34, 0xE3A) || IsBetween(c, 0xE47, 0xE4E);
+}
+bool IsThaiConsonant(char32_t c) { return IsBetween(c, 0xE01, 0xE2E); }
+bool IsThaiLeadingVowel(char32_t c) { return IsBetween(c, 0xE40, 0xE44); }
+
+// Scripts that may meet inside a word without a space: CJK scripts with each other and with
+// ASCII, a script with itself.
+bool MayJoin(Script a, Script b) {
+    if (a == b || a == Script::kNone || b == Script::kNone) return true;
+    const auto cjk = [](Script s) { return s == Script::kHan || s == Script::kKana; };
+    if (cjk(a) && cjk(b)) return true;
+    const auto latin = [](Script s) { return s == Script::kAsciiLetter || s == Script::kLatin; };
+    if (latin(a) && latin(b)) return true;
+    return (a == Script::kAsciiLetter && (cjk(b) || b == Script::kHangul)) ||
+           (b == Script::kAsciiLetter && (cjk(a) || a == Script::kHangul));
+}
+
+// Whether the code page was made for the script's language; ASCII and symbols belong to all.
+bool IsNative(Script script, int codePage) {
+    switch (script) {
+        case Script::kNone:
+        case Script::kAsciiLetter:
+            return true;
+        case Script::kHan:
+            return codePage == 936 || codePage == 950 || codePage == 932 || codePage == 949 ||
+                   codePage == 54936;
+        case Script::kKana:
+            return codePage == 932 || codePage == 54936;
+        case Script::kHangul:
+            return codePage == 949 || codePage == 54936;
+        case Script::kLatin:
+            return codePage == 1250 || codePage == 1252 || codePage == 1254 || codePage == 1257 ||
+                   codePage == 1258 || codePage == 54936;
+        case Script::kCyrillic:
+            return codePage == 1251 || codePage == 54936;
+        case Script::kGreek:
+            return codePage == 1253 || codePage == 54936;
+        case Script::kThai:
+            return codePage == 874 || codePage == 54936;
+        case Script::kHebrew:
+            return codePage == 1255 || codePage == 54936;
+        case Script::kArabic:
+            return codePage == 1256 || codePage == 54936;
+    }
+    return false;
+}
+
+bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
+
+// One CJK character alone against Latin letters (très read as tr鑣 s): the bytes of a Western
+// text read in a double-byte code page, more likely than a Chinese word glued to a Latin one.
+bool LoneCjkInLatinWord(Script before, Script at, Script after) {
+    return IsCjk(at) && !IsCjk(before) && !IsCjk(after) &&
+           (before == Script::kAsciiLetter || after == Script::kAsciiLetter);
+}
+
+}  // namespace
+
+double Plausibility(std::u32string_view text, int codePage) {
+    constexpr int kAnyScript = 65001;
+    double score = 0;
+    Character previous;
+    char32_t previousCode = 0;
+    Script beforePrevious = Script::kNone;
+    // The word being read: its letters so far, whether one was a vowel, and its script.
+    int wordLetters = 0;
+    bool wordHasVowel = false;
+    bool wordHasLower = false;
+    Script wordScript = Script::kNone;
+    const auto endWord = [&] {
+        const bool alphabetic = wordScript == Script::kCyrillic || wordScript == Script::kGreek;
+        if (alphabetic && wordLetters >= 2 && !wordHasVowel) score -= 5;
+        wordLetters = 0;
+        wordHasVowel = false;
+        wordHasLower = false;
+        wordScript = Script::kNone;
+    };
+    for (const char32_t c : text) {
+        Character ch = Classify(c, codePage);
+        if (IsBetween(c, 0x300, 0x36F)) {
+            // A combining accent belongs on a letter, most often a vowel.
+            ch.logLikelihood =
+                previous.vowel ? -2.5
+                : previous.script == Script::kLatin || previous.script == Script::kAsciiLetter
+                    ? -7
+                    : kRare;
+            ch.script = previous.script;
+            ch.vowel = previous.vowel;
+        } else if (ch.script == Script::kThai) {
+            if (IsThaiMark(c) && !(IsThaiConsonant(previousCode) || IsThaiMark(previousCode))) {
+                ch.logLikelihood -= 8;
+            }
+            if (IsThaiLeadingVowel(previousCode) && !IsThaiConsonant(c)) ch.logLikelihood -= 6;
+        }
+        // Vietnamese spelling: đ starts a syllable, ă closes one before a consonant.
+        if ((c == U'đ' || c == U'Đ') && wordLetters > 0) ch.logLikelihood -= 5;
+        if ((previousCode == U'ă' || previousCode == U'Ă') && ch.vowel &&
+            !IsBetween(c, 0x300, 0x36F)) {
+            ch.logLikelihood -= 5;
+        }
+        if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
+            score -= 4;
+        }
+        if (codePage != kAnyScript && !IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
+        score += ch.logLikelihood;
+        const bool letter = ch.script != Script::kNone;
+        if (letter) {
+            if (wordLetters > 0 && !MayJoin(wordScript, ch.script)) score -= 4;
+            // A capital after a small letter inside a word: ÄãºÃ, ДгєГ.
+            if (ch.upper && wordHasLower) score -= 4;
+            if (wordScript == Script::kNone || wordScript == Script::kAsciiLetter) {
+                wordScript = ch.script;
+            }
+            ++wordLetters;
+            wordHasVowel = wordHasVowel || ch.vowel;
+            wordHasLower = wordHasLower || !ch.upper;
+        } else if (!IsBetween(c, 0x300, 0x36F)) {
+            endWord();
+        }
+        beforePrevious = previous.script;
+        previous = ch;
+        previousCode = c;
+    }
+    endWord();
+    if (LoneCjkInLatinWord(beforePrevious, previous.script, Script::kNone)) score -= 4;
+    return score;
+}
+
+}  // namespace kalvex::codepage::detail

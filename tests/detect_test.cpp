@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The detector on the cases that decide its design; its accuracy on a corpus is a benchmark.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "codepage/detect.h"
+#include "codepage/encoding.h"
+#include "codepage/text_conversion.h"
+
+namespace kalvex::codepage {
+namespace {
+
+struct DetectCase {
+    std::string what;
+    std::string writtenIn;  // the text is written in it; empty: the bytes are given as they are
+    std::string text;
+    std::string locale;
+    std::string expected;  // the encoding read in; empty: none reads the bytes
+};
+
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.what << " under " << c.locale; }
+
+class Detect : public testing::TestWithParam<DetectCase> {};
+
+TEST_P(Detect, ReadsTheBytesAsTheirWriterMeant) {
+    const DetectCase& c = GetParam();
+    const std::string bytes =
+        c.writtenIn.empty() ? c.text : Encode(c.text, *FindEncoding(c.writtenIn)).bytes;
+    const Encoding reader = EncodingForLocale(c.locale);
+    const std::optional<DetectedText> read = ReadDetected(bytes, reader);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(read.has_value());
+        return;
+    }
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->encoding.name, FindEncoding(c.expected)->name);
+    if (!c.writtenIn.empty()) {
+        EXPECT_EQ(read->text, c.text);
+    }
+    // Fed in pieces, with each multi-byte candidate reading them as they come: the same answer.
+    EncodingDetector detector(reader);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) detector.Feed(bytes.substr(at, 3));
+    EXPECT_EQ(detector.Finish(), read->encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecisiveCases, Detect,
+    testing::Values(
+        // D0 BB D0 BB: GBK 谢谢, and also valid UTF-8 "лл". Valid UTF-8 yields only to the
+        // reader's own code page, when that reading is clearly the more plausible.
+        DetectCase{"谢谢", "GBK", "谢谢", "zh_CN.UTF-8", "GBK"},
+        DetectCase{"谢谢", "", "\xD0\xBB\xD0\xBB", "en_US.UTF-8", "UTF-8"},
+        DetectCase{"UTF-8 Russian", "UTF-8", "да, конечно", "zh_CN.UTF-8", "UTF-8"},
+        // Outside the sender's locale.
+        DetectCase{"Big5", "Big5", "明天的會議改到下午三點，別忘了帶電腦。", "en_US.UTF-8", "Big5"},
+        DetectCase{"Shift_JIS", "Shift_JIS", "もう会社に着いたよ。いつ来るの？", "zh_CN.UTF-8",
+                   "Shift_JIS"},
+        DetectCase{"EUC-KR", "EUC-KR", "어제 보낸 사진 봤어?", "zh_CN.UTF-8", "EUC-KR"},
+        DetectCase{"Greek", "1253", "Είδες τις φωτογραφίες;", "zh_CN.UTF-8", "1253"},
+        DetectCase{"Thai", "874", "ขอโทษนะ", "en_US.UTF-8", "874"},
+        DetectCase{"Turkish", "1254", "Az önce seni kim aradı?", "en_US.UTF-8", "1254"},
+        DetectCase{"Vietnamese", "1258", "Con bị sốt, hôm nay mình nghỉ ở nhà", "zh_CN.UTF-8",
+                   "1258"},
+        // A Western text misread in a double-byte code page would put one ideograph inside a
+        // Latin word.
+        DetectCase{"French", "1252", "Ca va très bien", "C", "1252"},
+        // Even evidence: GBK, the likeliest sender's code page.
+        DetectCase{"GBK, no locale", "GBK", "你好", "C", "GBK"},
+        // ASCII reads the same everywhere.
+        DetectCase{"ASCII", "", "hello", "ja_JP.UTF-8", "UTF-8"},
+        DetectCase{"nothing reads it", "", "\x81\x98\x81", "zh_CN.UTF-8", ""}));
+
+}  // namespace
+}  // namespace kalvex::codepage
