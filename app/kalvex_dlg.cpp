@@ -28,15 +28,6 @@ bool g_liveEncrypt = false;
 
 namespace {
 
-// The end of `text` from `from` on, sharing its characters rather than copying them: for a long
-// ciphertext that is tens of megabytes not written again. Either string detaches when changed.
-QString SharedTail(const QString& text, qsizetype from) {
-    QString::DataPointer tail = text.data_ptr();
-    tail.setBegin(tail.data() + from);
-    tail.size -= from;
-    return QString(std::move(tail));
-}
-
 // Texts reach the core as their UTF-8 bytes, the locale's narrow encoding here. The core reads
 // them through a view, so a long text is converted once and never copied.
 class Bytes {
@@ -184,18 +175,16 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     m_encCombined.clear();
     SetDlgItemText(IDC_ENC_CIPHER, m_encCipher);
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
-    // The line is written as the ciphertext is made, and the ciphertext field shows the line's
-    // end without a copy of its own.
-    CombinedLineText line(m_encCombined);
-    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, m_encoding), line);
+    // The line and the ciphertext are written as the ciphertext is made.
+    CombinedLineText line(m_encCombined, m_encCipher);
+    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, WrittenEncoding(m_encoding)), line);
     m_encKey1 = line.KeyOne();
     m_encKey2 = line.KeyTwo();
-    m_encCipher = SharedTail(m_encCombined, line.CiphertextStart());
     UpdateData(false);
     ShowLostCharacters();
     if (g_liveEncrypt) return;
     // The line is shown either way; only the copy waits for the user's word.
-    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
     if (!lost.empty() && !dlg::AskYesNo({this, AppName(),
                                          LostCharactersQuestion(WrittenEncoding(m_encoding),
                                                                 qsizetype(lost.size()))}))
@@ -206,10 +195,10 @@ void CKalvexDlg::OnBnClickedEncrypt() {
 void CKalvexDlg::ShowLostCharacters() {
     auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN));
     if (!field) return;
-    const std::vector<LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
     std::vector<textfield::MarkedRange> marks;
     marks.reserve(lost.size());
-    for (const LostCharacter& l : lost) marks.push_back({l.position, l.length});
+    for (const textbytes::LostCharacter& l : lost) marks.push_back({l.position, l.length});
     field->setMarkedRanges(std::move(marks));
     field->setMarkToolTip(lost.empty() ? QString()
                                        : LostCharacterToolTip(WrittenEncoding(m_encoding)));

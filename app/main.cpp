@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The window program: its command line (--help, --version, --encoding, and the options Qt reads
+// for itself), the heap tuned for long texts, then one run of the main window.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QStringList>

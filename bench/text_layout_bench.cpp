@@ -11,11 +11,13 @@
 #include <chrono>
 
 #include "sample_texts.h"
+#include "textfield/testing/text_layout_engine_probe.h"
 #include "textfield/text_layout_engine.h"
 
 namespace {
 
 using kalvex::textfield::TextLayoutEngine;
+using kalvex::textfield::TextLayoutEngineProbe;
 
 QString Sample(int kind, qsizetype length) {
     switch (kind) {
@@ -101,7 +103,7 @@ void BM_KeystrokeIn16MiB(benchmark::State& state) {
     QString text = Sample(1, 16 << 20);
     TextLayoutEngine engine;
     Prepare(engine, &text);
-    engine.AllRowStarts();
+    TextLayoutEngineProbe::AllRowStarts(engine);
     for (auto _ : state) {
         const qsizetype at = atEnd ? text.size() : 0;
         text.insert(at, QLatin1Char('x'));

@@ -42,6 +42,7 @@
 #include "fake_input_method.h"
 #include "res/resource.h"
 #include "textfield/heap_policy.h"
+#include "textfield/testing/heap_trims.h"
 #include "textfield/text_field.h"
 
 using kalvex::CKalvexDlg;
@@ -243,9 +244,12 @@ KeyTimes TypeKeys(CKalvexDlg& dlg, kalvex::textfield::TextField* field, int keys
 // Key presses in the middle of a text with no line break (the hard place: the paragraph around
 // the caret is as long as the text). The bench keeps no reference of its own to the text, as no
 // one would in the program: the field's first edit would copy it.
-void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int keys) {
+// With an encoding, the window writes plaintexts in that code page meanwhile.
+void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int keys,
+                       const char* encoding = nullptr) {
     kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     const qsizetype bytes = text.toUtf8().size();
+    if (encoding) dlg.m_encoding = kalvex::codepage::FindEncoding(encoding);
     const qsizetype middle = text.size() / 2;
     dlg.SetDlgItemText(IDC_ENC_PLAIN, std::exchange(text, QString()));
     DrainLongestPass();
@@ -263,22 +267,27 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int k
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
     const double worst = sorted.back();
+    const QString under =
+        encoding ? QStringLiteral(" under %1").arg(dlg.m_encoding->name.data()) : QString();
     const QString label =
-        QStringLiteral("keystroke in the middle of %1 on one line (%2), median / worst of %3")
-            .arg(Human(bytes), what)
+        QStringLiteral("keystroke in the middle of %1 on one line (%2)%3, median / worst of %4")
+            .arg(Human(bytes), what, under)
             .arg(keys);
     if (bytes <= (1 << 20) + (1 << 16)) {
         Row(label, MedianWorst(ms), "<= 16 ms", median <= 16 && worst <= 16);
+    } else if (encoding) {
+        Row(label, MedianWorst(ms), "worst <= 25 ms", worst <= 25);
     } else {
         Row(label, MedianWorst(ms), "worst <= 50 ms", worst <= 50);
     }
-    Row(QStringLiteral("keystroke in the middle of %1 on one line (%2), CPU time of the window's "
-                       "thread, median / worst")
-            .arg(Human(bytes), what),
+    Row(QStringLiteral("keystroke in the middle of %1 on one line (%2)%3, CPU time of the "
+                       "window's thread, median / worst")
+            .arg(Human(bytes), what, under),
         MedianWorst(cpu), "-", true);
     Row("longest event-loop pass between those keystrokes",
         QStringLiteral("%1 ms").arg(stall, 0, 'f', 1), "<= 100 ms", stall <= 100);
     dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
+    dlg.m_encoding.reset();
     DrainLongestPass();
 }
 
@@ -305,7 +314,7 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     if (bytes <= (1 << 20) + (1 << 16)) {
         Row(label, MedianWorst(ms), "<= 16 ms", median <= 16 && worst <= 16);
     } else {
-        Row(label, MedianWorst(ms), "worst <= 100 ms", worst <= 100);
+        Row(label, MedianWorst(ms), "worst <= 25 ms", worst <= 25);
     }
     Row(QStringLiteral("keystroke at %1 under %2, CPU time of the window's thread, median / worst")
             .arg(Human(bytes), what),
@@ -749,6 +758,12 @@ int main(int argc, char* argv[]) {
     }
     if (maxMib >= 16 && (!onlySize || onlySize == (qsizetype(16) << 20)))
         OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
+    // The same in a code page: Chinese, which GBK writes in two bytes a character.
+    for (const qsizetype size : {qsizetype(1) << 20, qsizetype(16) << 20}) {
+        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize)) continue;
+        OneLineKeystrokes(dlg, QStringLiteral("Chinese paragraph"), OneParagraph(size, true), keys,
+                          "gbk");
+    }
     if (oneLineOnly) return 0;
 
     // Navigation far from what is laid out: the rows near the end are needed long before the

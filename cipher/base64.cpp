@@ -2,11 +2,12 @@
 #include "cipher/base64.h"
 
 #include "cipher/base64_fast.h"
+#include "cipher/testing/base64_checks.h"
 
 namespace kalvex {
 
-// The work is done by the fast codec (base64_fast.h); base64_plain.h keeps the byte-at-a-time
-// reference it is tested against.
+// The work is done by the fast codec (base64_fast.h); testing/base64_plain.h keeps the
+// byte-at-a-time reference it is tested against.
 
 std::string Base64Encode(std::string_view bytes) { return Base64EncodeAt(BestSimdLevel(), bytes); }
 

@@ -9,6 +9,7 @@
 #include "base64_simd.h"
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
+#include "cipher/testing/base64_checks.h"
 
 namespace kalvex {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cipher/base64_plain.h"
+#include "cipher/testing/base64_plain.h"
 
 #include <cstdint>
 

@@ -186,24 +186,4 @@ void FdOutput::WriteAll(std::string_view bytes) {
     }
 }
 
-std::size_t StringInput::Read(char* buf, std::size_t n) {
-    const std::size_t got = ReadAt(m_pos, buf, n);
-    m_pos += got;
-    return got;
-}
-
-std::optional<std::uint64_t> StringInput::RereadableSize() {
-    if (m_kind == Kind::kStream) {
-        return std::nullopt;
-    }
-    return m_data.size();
-}
-
-std::size_t StringInput::ReadAt(std::uint64_t offset, char* buf, std::size_t n) {
-    const std::size_t from = std::min<std::uint64_t>(offset, m_data.size());
-    const std::size_t take = std::min({n, m_maxRead, m_data.size() - from});
-    std::memcpy(buf, m_data.data() + from, take);
-    return take;
-}
-
 }  // namespace kalvex::cli

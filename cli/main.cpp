@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// kalvex-cli's process: the arguments and the standard streams handed to RunCli, whose status
+// is the exit status. Everything else is in the library, where tests run it in-process.
 #include <unistd.h>
 
 #include <csignal>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The lossy encoding: what a code page's own converter writes for a text it cannot fully hold,
+// "?" for each character it lacks and for each sequence that is not UTF-8, each one listed. The
+// window's plaintext bytes learn from it what each character becomes.
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The code page a Windows system set to a language writes in, looked up from a locale name or a
+// language tag: the languages each Windows code page serves, and the regions that change it.
 #include <array>
 #include <string>
 

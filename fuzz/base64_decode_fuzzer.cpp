@@ -9,8 +9,9 @@
 
 #include "cipher/base64.h"
 #include "cipher/base64_fast.h"
-#include "cipher/base64_plain.h"
 #include "cipher/cpu_features.h"
+#include "cipher/testing/base64_checks.h"
+#include "cipher/testing/base64_plain.h"
 #include "fuzz_check.h"
 
 namespace {

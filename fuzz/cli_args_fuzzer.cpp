@@ -24,6 +24,7 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cipher/testing/base64_checks.h"
 #include "cli/decrypt.h"
 #include "cli/files.h"
 #include "cli/io.h"
@@ -31,6 +32,7 @@
 #include "codepage/encoding.h"
 #include "codepage/text_conversion.h"
 #include "fuzz_check.h"
+#include "string_io.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cipher/base64.h"
+#include "cipher/testing/base64_checks.h"
 
 #include <gtest/gtest.h>
 

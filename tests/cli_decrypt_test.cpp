@@ -22,11 +22,14 @@
 
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
+#include "cipher/testing/base64_checks.h"
 #include "cli/decrypt.h"
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
 #include "cli_run.h"
+#include "string_io.h"
+
 namespace kalvex::cli {
 namespace {
 

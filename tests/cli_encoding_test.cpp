@@ -18,6 +18,7 @@
 #include "cli/run_cli.h"
 #include "cli/stream_sizes.h"
 #include "cli_run.h"
+#include "string_io.h"
 
 namespace kalvex::cli {
 namespace {

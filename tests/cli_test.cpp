@@ -15,9 +15,11 @@
 #include "cipher/base64.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cipher/testing/base64_checks.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
 #include "kalvex_version.h"
+#include "string_io.h"
 
 namespace kalvex::cli {
 namespace {

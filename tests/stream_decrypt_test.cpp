@@ -9,9 +9,10 @@
 #include <string>
 
 #include "cipher/base64.h"
-#include "cipher/base64_plain.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cipher/testing/base64_checks.h"
+#include "cipher/testing/base64_plain.h"
 
 namespace kalvex::cli {
 namespace {

@@ -16,10 +16,12 @@
 #include <memory>
 
 #include "fake_input_method.h"
+#include "textfield/testing/text_layout_engine_probe.h"
 #include "textfield/text_field.h"
 
 using kalvex::test::FakeInputMethod;
 using kalvex::textfield::TextField;
+using kalvex::textfield::TextLayoutEngineProbe;
 
 namespace {
 
@@ -335,7 +337,7 @@ class TextFieldTest : public QObject {
         laidOut->move(0, 130);
         laidOut->show();  // its width now, so that no resize starts its layout again
         laidOut->setText(text);
-        laidOut->layoutEngine().AllRowStarts();
+        TextLayoutEngineProbe::AllRowStarts(laidOut->layoutEngine());
         const auto topOf = [](TextField* f) {
             return f->layoutEngine().RowStart(f->firstVisibleRow());
         };

@@ -10,9 +10,11 @@
 #include <algorithm>
 
 #include "sample_texts.h"
+#include "textfield/testing/text_layout_engine_probe.h"
 #include "textfield/text_layout_engine.h"
 
 using kalvex::textfield::TextLayoutEngine;
+using kalvex::textfield::TextLayoutEngineProbe;
 
 namespace {
 
@@ -197,13 +199,13 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
             lines.emplace_back(reference, i);
         }
     }
-    QCOMPARE(engine.AllRowStarts(), expectedRows);
+    QCOMPARE(TextLayoutEngineProbe::AllRowStarts(engine), expectedRows);
 
     for (qsizetype row = 0; row < qsizetype(lines.size()); ++row) {
         const Reference& reference = *lines[row].first;
         const QTextLine line = reference.layout.lineAt(lines[row].second);
         const QList<Glyph> expected = Flatten(line.glyphRuns(), line.y());
-        const QList<Glyph> actual = Flatten(engine.GlyphRuns(row), 0);
+        const QList<Glyph> actual = Flatten(TextLayoutEngineProbe::GlyphRuns(engine, row), 0);
         QCOMPARE(actual.size(), expected.size());
         for (qsizetype g = 0; g < actual.size(); ++g) {
             QCOMPARE(actual[g].index, expected[g].index);
@@ -211,8 +213,8 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
                          std::abs(actual[g].position.y() - expected[g].position.y()) <= 1,
                      qPrintable(QStringLiteral("row %1 glyph %2").arg(row).arg(g)));
         }
-        for (qsizetype position = engine.RowStart(row); position <= engine.RowContentEnd(row);
-             ++position) {
+        for (qsizetype position = engine.RowStart(row);
+             position <= TextLayoutEngineProbe::RowContentEnd(engine, row); ++position) {
             const qreal x = engine.CursorToX(row, position);
             const qreal want = line.cursorToX(int(position - reference.start));
             QVERIFY2(std::abs(x - want) <= 1,
@@ -226,7 +228,7 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
         for (qreal x = -3; x < width + 6; x += 5.5) {
             const qsizetype want =
                 std::clamp(reference.start + line.xToCursor(x, QTextLine::CursorBetweenCharacters),
-                           engine.RowStart(row), engine.RowContentEnd(row));
+                           engine.RowStart(row), TextLayoutEngineProbe::RowContentEnd(engine, row));
             QCOMPARE(engine.XToCursor(row, x), want);
         }
     }
@@ -255,7 +257,7 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
     for (int edit = 0; edit < 80; ++edit) {
         // Some edits land on a complete layout, others on one still under way.
         if (edit % 3 == 0) {
-            engine.AllRowStarts();
+            TextLayoutEngineProbe::AllRowStarts(engine);
         } else {
             engine.EnsurePosition(random.bounded(int(text.size())));
         }
@@ -274,7 +276,8 @@ void TextLayoutEngineTest::editsMatchFreshLayout() {
         fresh.SetFont(FieldFont());
         fresh.SetWidth(300);
         fresh.SetText(&text);
-        QVERIFY2(engine.AllRowStarts() == fresh.AllRowStarts(),
+        QVERIFY2(TextLayoutEngineProbe::AllRowStarts(engine) ==
+                     TextLayoutEngineProbe::AllRowStarts(fresh),
                  qPrintable(QStringLiteral("edit %1 at %2").arg(edit).arg(position)));
         for (qsizetype p : {looked, position, looked / 2}) {
             p = std::min(p, text.size());
@@ -308,7 +311,8 @@ void TextLayoutEngineTest::typingWhileLayingOut() {
     fresh.SetFont(FieldFont());
     fresh.SetWidth(280);
     fresh.SetText(&text);
-    QVERIFY(engine.AllRowStarts() == fresh.AllRowStarts());
+    QVERIFY(TextLayoutEngineProbe::AllRowStarts(engine) ==
+            TextLayoutEngineProbe::AllRowStarts(fresh));
 }
 
 // Right-to-left text put before a paragraph's first strong character, or into a paragraph that
@@ -332,7 +336,7 @@ void TextLayoutEngineTest::editsTurnParagraphs() {
         fresh.SetFont(FieldFont());
         fresh.SetWidth(100);
         fresh.SetText(&text);
-        for (qsizetype p = 0; p <= fresh.RowContentEnd(0); ++p)
+        for (qsizetype p = 0; p <= TextLayoutEngineProbe::RowContentEnd(fresh, 0); ++p)
             QCOMPARE(engine.CursorToX(0, p), fresh.CursorToX(0, p));
     }
 }
@@ -367,7 +371,7 @@ std::vector<qsizetype> ExactRows(const QString& text, qreal width) {
     fresh.SetFont(FieldFont());
     fresh.SetWidth(width);
     fresh.SetText(&text);
-    return fresh.AllRowStarts();
+    return TextLayoutEngineProbe::AllRowStarts(fresh);
 }
 
 qsizetype RowIn(const std::vector<qsizetype>& rows, qsizetype position) {
@@ -388,7 +392,7 @@ void TextLayoutEngineTest::rowsNearAFarPosition() {
         e->SetWidth(300);
         e->SetText(&text);
     }
-    complete.AllRowStarts();
+    TextLayoutEngineProbe::AllRowStarts(complete);
     const quint64 numbering = engine.RowNumbering();
 
     // The rows around `position`, 40 before it (a few pages up) and 2 after, against the exact
@@ -437,7 +441,7 @@ void TextLayoutEngineTest::rowsNearAFarPosition() {
     }
     QVERIFY(engine.RowNumbering() != numbering);
     const std::vector<qsizetype> exact = ExactRows(text, 300);
-    QVERIFY(engine.AllRowStarts() == exact);
+    QVERIFY(TextLayoutEngineProbe::AllRowStarts(engine) == exact);
     QCOMPARE(engine.RowNear(end), RowIn(exact, end));
 }
 
@@ -460,7 +464,7 @@ void TextLayoutEngineTest::rowsNearAFarPositionInOneLongParagraph() {
         while (!engine.LayoutSome(20)) {
         }
         const std::vector<qsizetype> exact = ExactRows(text, 300);
-        QVERIFY(engine.AllRowStarts() == exact);
+        QVERIFY(TextLayoutEngineProbe::AllRowStarts(engine) == exact);
         QCOMPARE(engine.RowNear(position), RowIn(exact, position));
     }
 }
@@ -528,7 +532,7 @@ void TextLayoutEngineTest::farRowsThroughEditsAndSlices() {
     }
     while (!engine.LayoutSome(50)) {
     }
-    QVERIFY(engine.AllRowStarts() == ExactRows(text, 280));
+    QVERIFY(TextLayoutEngineProbe::AllRowStarts(engine) == ExactRows(text, 280));
 }
 
 // Left and Right follow QTextLayout's visual order over a right-to-left run wrapped on several
@@ -567,7 +571,7 @@ void TextLayoutEngineTest::movesVisually() {
     const QString rows = QStringLiteral("ab\r\ncd ") + Prose();
     engine.SetText(&rows);
     QCOMPARE(engine.RowEnd(0), 4);
-    QCOMPARE(engine.RowContentEnd(0), 2);
+    QCOMPARE(TextLayoutEngineProbe::RowContentEnd(engine, 0), 2);
     QCOMPARE(engine.VisualRowEnd(0), 2);
     QVERIFY(engine.RowEnd(1) < rows.size());
     QCOMPARE(rows.at(engine.RowEnd(1) - 1), u' ');

@@ -22,11 +22,13 @@
 #include "dlg/message_box.h"
 #include "fake_input_method.h"
 #include "res/resource.h"
+#include "textfield/testing/text_layout_engine_probe.h"
 #include "textfield/text_field.h"
 #include "window_fixture.h"
 
 using kalvex::CKalvexDlg;
 using kalvex::g_liveEncrypt;
+using kalvex::textfield::TextLayoutEngineProbe;
 
 namespace {
 
@@ -334,9 +336,8 @@ class WindowTest : public QObject, protected WindowFixture {
         Type(Item(IDC_ENC_PLAIN), plaintext);
         for (int id : {IDC_ENC_CIPHER, IDC_ENC_COMBINED}) {
             QWidget* field = Item(id);
-            QVERIFY(qobject_cast<kalvex::textfield::TextField*>(field)
-                        ->layoutEngine()
-                        .AllRowStarts()
+            QVERIFY(TextLayoutEngineProbe::AllRowStarts(
+                        qobject_cast<kalvex::textfield::TextField*>(field)->layoutEngine())
                         .size() > 50);
             field->setFocus(Qt::TabFocusReason);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);

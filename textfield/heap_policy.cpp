@@ -12,6 +12,8 @@
 #include <malloc.h>
 #endif
 
+#include "textfield/testing/heap_trims.h"
+
 namespace kalvex::textfield {
 
 void ReuseLargeAllocations() {

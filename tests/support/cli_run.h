@@ -9,6 +9,7 @@
 #include "cli/files.h"
 #include "cli/io.h"
 #include "cli/run_cli.h"
+#include "string_io.h"
 
 namespace kalvex::cli {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/plain_bytes.h"
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
+#include "textbytes/plain_bytes.h"
 
 class QMenu;
 
@@ -70,7 +70,8 @@ class CKalvexDlg : public dlg::CDialogEx {
     // Marks the plaintext's characters that its encoding lacks.
     void ShowLostCharacters();
 
-    PlainBytes m_encPlainBytes;  // the plaintext's bytes, converted again only where it changed
+    // The plaintext's bytes, converted again only where it changed.
+    textbytes::PlainBytes m_encPlainBytes;
 };
 
 }  // namespace kalvex

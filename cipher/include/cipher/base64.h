@@ -38,7 +38,4 @@ std::string Base64Encode(std::string_view bytes);
 // not count towards its group; decoding goes on after it.
 std::string Base64Decode(std::string_view text);
 
-// True if the text holds a byte that Base64Decode treats as invalid.
-bool HasInvalidBase64Bytes(std::string_view text);
-
 }  // namespace kalvex

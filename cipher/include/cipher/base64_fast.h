@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Base64 codec behind Base64Encode and Base64Decode: vector kernels chosen at run time, with
 // a scalar path for everything they do not handle. Results are byte for byte those of
-// base64_plain.h for every input, at every level.
+// testing/base64_plain.h for every input, at every level.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,6 @@ std::size_t Base64DecodeContinue(Base64DecodeState& state, std::string_view text
 // BestSimdLevel() must not be asked for.
 std::string Base64EncodeAt(SimdLevel level, std::string_view bytes);
 std::string Base64DecodeAt(SimdLevel level, std::string_view text);
-bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text);
 
 // Where the first white-space byte (IsScanSpace) is in `text`, or its size if there is none:
 // where a combined line's ciphertext token ends.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Byte streams for the command-line tool: file descriptors for the real process, strings for tests.
+// Byte streams for the command-line tool, and the file descriptors of the real process behind
+// them (tests/support/string_io.h has strings in their place).
 #pragma once
 
 #include <cstddef>
@@ -116,35 +117,6 @@ class FdOutput : public Output {
     bool m_failed = false;
     bool m_discards = false;               // /dev/null
     std::optional<std::uint64_t> m_start;  // where a regular file at its end began
-};
-
-class StringInput : public Input {
-  public:
-    enum class Kind { kStream, kRereadable };
-
-    // `maxRead` caps each Read (and ReadAt), to imitate pipes that hand over data in small
-    // pieces; a kRereadable input stands in for a regular file.
-    explicit StringInput(std::string data, std::size_t maxRead = static_cast<std::size_t>(-1),
-                         Kind kind = Kind::kStream)
-        : m_data(std::move(data)), m_maxRead(maxRead), m_kind(kind) {}
-    std::size_t Read(char* buf, std::size_t n) override;
-    std::optional<std::uint64_t> RereadableSize() override;
-    std::size_t ReadAt(std::uint64_t offset, char* buf, std::size_t n) override;
-
-  private:
-    std::string m_data;
-    std::size_t m_pos = 0;
-    std::size_t m_maxRead;
-    Kind m_kind;
-};
-
-class StringOutput : public Output {
-  public:
-    void Write(std::string_view bytes) override { m_data += bytes; }
-    const std::string& Str() const { return m_data; }
-
-  private:
-    std::string m_data;
 };
 
 }  // namespace kalvex::cli

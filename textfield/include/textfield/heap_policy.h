@@ -27,7 +27,4 @@ void PostponeHeapTrim();
 // Trims at once (the timer's work); for measurements.
 void TrimHeapNow();
 
-// How many trims have run in this process; for tests.
-int HeapTrimCount();
-
 }  // namespace kalvex::textfield

@@ -90,8 +90,6 @@ class TextLayoutEngine {
     // text that ends with a line break has an empty last row.
     qsizetype RowStart(qsizetype row);
     qsizetype RowEnd(qsizetype row);
-    // Where the caret can stand last in a row: before its line break, if any.
-    qsizetype RowContentEnd(qsizetype row);
     // The row holding `position`, laid out from the start of the text up to it.
     qsizetype RowOf(qsizetype position);
     // The same without the wait: far past what is laid out from the start, only the rows near
@@ -108,8 +106,6 @@ class TextLayoutEngine {
     qsizetype ShownRow(qsizetype row);
     // Whether the text's last row is known and `row` comes after it.
     bool IsAfterLastRow(qsizetype row) const;
-    // Every row start, for tests: lays out the whole text.
-    std::vector<qsizetype> AllRowStarts();
 
     // The distance between rows, in pixels (whole pixels, so rows never blur).
     int RowHeight() const;
@@ -119,8 +115,6 @@ class TextLayoutEngine {
     qreal CursorToX(qsizetype row, qsizetype position);
     // The caret position nearest to `x` in the row (never after its line break).
     qsizetype XToCursor(qsizetype row, qreal x);
-    // The glyphs of a row as they are drawn, positions relative to the row's top-left corner.
-    QList<QGlyphRun> GlyphRuns(qsizetype row);
     // Caret moves inside the layout: by grapheme cluster in visual order (right-to-left runs
     // included), and to the neighbouring row at a row's visual edge. Returns the new position.
     qsizetype MoveLeft(qsizetype position);
@@ -147,6 +141,15 @@ class TextLayoutEngine {
     qsizetype PreeditOffsetAt(qsizetype firstRow, QPointF point, const Preedit& preedit);
 
   private:
+    // What tests alone ask, through TextLayoutEngineProbe (textfield/testing/).
+    friend struct TextLayoutEngineProbe;
+    // Where the caret can stand last in a row: before its line break, if any.
+    qsizetype RowContentEnd(qsizetype row);
+    // Every row start, for tests: lays out the whole text.
+    std::vector<qsizetype> AllRowStarts();
+    // The glyphs of a row as they are drawn, positions relative to the row's top-left corner.
+    QList<QGlyphRun> GlyphRuns(qsizetype row);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

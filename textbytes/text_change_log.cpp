@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "app/text_change_log.h"
+#include "textbytes/text_change_log.h"
 
 #include <algorithm>
 
-namespace kalvex {
+namespace kalvex::textbytes {
 
 void TextChangeLog::Record(qsizetype position, qsizetype removed, qsizetype added,
                            qsizetype sizeAfter) {
@@ -30,4 +30,4 @@ std::optional<TextChange> TextChangeLog::Take(qsizetype size) {
     return change;
 }
 
-}  // namespace kalvex
+}  // namespace kalvex::textbytes

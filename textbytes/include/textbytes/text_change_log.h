@@ -7,7 +7,7 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace kalvex {
+namespace kalvex::textbytes {
 
 // The text as it is now keeps the first `prefix` and the last `suffix` characters of the version
 // last read, which had `sizeBefore` characters.
@@ -33,4 +33,4 @@ class TextChangeLog {
     qsizetype m_size = 0;  // the size after the last edit recorded
 };
 
-}  // namespace kalvex
+}  // namespace kalvex::textbytes
