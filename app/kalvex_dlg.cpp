@@ -208,6 +208,22 @@ void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {
     m_encoding = choice;
     // The plaintext's bytes change with the encoding; an empty one has none to change.
     if (!GetDlgItemText(IDC_ENC_PLAIN).isEmpty()) OnEnChangeEncPlain();
+    // A wrong guess is mended by the choice at once: the last decoded bytes are read again. The
+    // new text replaces the one copied only while the clipboard still holds that: anything the
+    // user copied since stays.
+    if (!m_decReading) return;
+    const bool copied = QGuiApplication::clipboard()->text() == m_decPlain;
+    ReadDecodedBytes();
+    SetDlgItemText(IDC_DEC_PLAIN, m_decPlain);  // the other fields stay as the user left them
+    if (copied) CopyTextToClipboard(m_decPlain);
+}
+
+void CKalvexDlg::ReadDecodedBytes() {
+    DecodedText decoded = ReadDecodedText(m_decBytes, m_encoding, m_localeEncoding);
+    m_decPlain = std::move(decoded.text);
+    m_decReading = decoded.reading;
+    if (QWidget* plain = GetDlgItem(IDC_DEC_PLAIN))
+        plain->setAccessibleDescription(DescribeReading(decoded.reading));
 }
 
 void CKalvexDlg::AddEncodingMenu(QMenu* menu) {
@@ -225,14 +241,10 @@ void CKalvexDlg::OnBnClickedDecodeOne() {
     const std::int64_t keyOne = m_decKey1;
     const std::int64_t keyTwo = m_decKey2;
     const Bytes cipher(m_decCipher);
-    DecodedText decoded =
-        ReadDecodedText(kalvex::DecryptText(keyOne, keyTwo, cipher), m_encoding, m_localeEncoding);
-    m_decPlain = std::move(decoded.text);
-    m_decReading = decoded.reading;
+    m_decBytes = kalvex::DecryptText(keyOne, keyTwo, cipher);
+    ReadDecodedBytes();
     m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
     UpdateData(false);
-    if (QWidget* plain = GetDlgItem(IDC_DEC_PLAIN))
-        plain->setAccessibleDescription(DescribeReading(decoded.reading));
     CopyTextToClipboard(m_decPlain);
 }
 

@@ -217,6 +217,36 @@ class WindowCodePageTest : public QObject, protected WindowFixture {
         QCOMPARE(m_messages.size(), 0u);
     }
 
+    // A wrong guess is one click to mend: a choice in the menu reads the last decoded bytes again
+    // at once, into 明文 and onto the clipboard while it still holds the last reading; "自动"
+    // goes back to the guess.
+    void choiceReadsTheLastDecodedBytesAgain() {
+        const QString japanese = QStringLiteral("日本語のテキストです");
+        const QByteArray bytes = InEncoding(japanese, "shift_jis");
+        const QString asGbk = QString::fromStdString(
+            kalvex::codepage::Decode(bytes.toStdString(), *kalvex::codepage::FindEncoding("gbk"))
+                .text);
+        QVERIFY(!asGbk.isEmpty() && asGbk != japanese);
+        m_dlg->SetDlgItemText(IDC_DEC_COMBINED, "0 0 " + QString::fromLatin1(bytes.toBase64()));
+        QTest::mouseClick(Item(IDC_DECODE_TWO), Qt::LeftButton);
+        QCOMPARE(Text(IDC_DEC_PLAIN), japanese);
+        const QString keys = Text(IDC_DEC_KEY1) + Text(IDC_DEC_KEY2);
+
+        Choose("GBK", IDC_DEC_PLAIN);
+        QCOMPARE(Text(IDC_DEC_PLAIN), asGbk);
+        QCOMPARE(Clipboard(), asGbk);
+        QCOMPARE(EntryLabel("GBK"), QStringLiteral("GBK"));
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(Item(IDC_DEC_PLAIN));
+        QCOMPARE(field->text(QAccessible::Description), "已按 GBK 读取");
+
+        QGuiApplication::clipboard()->setText(kSentinel);  // the user copied something else
+        Choose("自动", IDC_DEC_PLAIN);
+        QCOMPARE(Text(IDC_DEC_PLAIN), japanese);
+        QCOMPARE(Clipboard(), kSentinel);
+        QCOMPARE(Text(IDC_DEC_KEY1) + Text(IDC_DEC_KEY2), keys);
+        QCOMPARE(m_messages.size(), 0u);
+    }
+
     void lostCharactersAreMarkedAndAskedAbout_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("copy anyway") << true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
@@ -58,6 +59,7 @@ class CKalvexDlg : public dlg::CDialogEx {
     EncodingChoice m_encoding;                                     // "自动" until one is chosen
     codepage::Encoding m_localeEncoding = SystemLocaleEncoding();  // what 自动 reads after UTF-8
     std::optional<TextReading> m_decReading;                       // how the last decode read
+    std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
 
   protected:
     void DoDataExchange(dlg::CDataExchange* pDX) override;
@@ -69,6 +71,8 @@ class CKalvexDlg : public dlg::CDialogEx {
     void FollowFieldEdits(textfield::TextField* field, QString& member);
     // Marks the plaintext's characters that its encoding lacks.
     void ShowLostCharacters();
+    // Reads m_decBytes into m_decPlain in the encoding in force, and says how it read them.
+    void ReadDecodedBytes();
 
     // The plaintext's bytes, converted again only where it changed.
     textbytes::PlainBytes m_encPlainBytes;
