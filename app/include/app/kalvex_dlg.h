@@ -59,7 +59,6 @@ class CKalvexDlg : public dlg::CDialogEx {
     EncodingChoice m_encoding;                                     // "自动" until one is chosen
     codepage::Encoding m_localeEncoding = SystemLocaleEncoding();  // what 自动 reads after UTF-8
     std::optional<TextReading> m_decReading;                       // how the last decode read
-    std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
 
   protected:
     void DoDataExchange(dlg::CDataExchange* pDX) override;
@@ -76,6 +75,7 @@ class CKalvexDlg : public dlg::CDialogEx {
 
     // The plaintext's bytes, converted again only where it changed.
     textbytes::PlainBytes m_encPlainBytes;
+    std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
 };
 
 }  // namespace kalvex
