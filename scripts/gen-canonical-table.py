@@ -14,6 +14,13 @@ def in_scope(c):
             or 0xFB1D <= c < 0xFB50)
 
 
+def write_cells(out, cells):
+    """Writes the initialisers four to a line and closes the array."""
+    for i in range(0, len(cells), 4):
+        out.write("    " + ", ".join(cells[i:i + 4]) + ",\n")
+    out.write("};\n")
+
+
 def main():
     out = sys.stdout
     out.write("// SPDX-License-Identifier: MIT\n")
@@ -31,12 +38,7 @@ def main():
         parts = [int(p, 16) for p in d.split()]
         second = parts[1] if len(parts) > 1 else 0
         row.append(f"{{0x{c:X}, 0x{parts[0]:X}, 0x{second:X}}}")
-        if len(row) == 4:
-            out.write("    " + ", ".join(row) + ",\n")
-            row = []
-    if row:
-        out.write("    " + ", ".join(row) + ",\n")
-    out.write("};\n")
+    write_cells(out, row)
     out.write("// {first, last, class}: runs of combining marks of one canonical combining class.\n")
     out.write("constexpr CombiningRun kCombiningRuns[] = {\n")
     runs = []
@@ -48,15 +50,7 @@ def main():
             runs[-1][1] = c
         else:
             runs.append([c, c, k])
-    row = []
-    for first, last, k in runs:
-        row.append(f"{{0x{first:X}, 0x{last:X}, {k}}}")
-        if len(row) == 4:
-            out.write("    " + ", ".join(row) + ",\n")
-            row = []
-    if row:
-        out.write("    " + ", ".join(row) + ",\n")
-    out.write("};\n")
+    write_cells(out, [f"{{0x{first:X}, 0x{last:X}, {k}}}" for first, last, k in runs])
 
 
 main()
