@@ -294,6 +294,17 @@ void TextFieldAccessibleTest::paragraphsAndLines() {
     }
     QCOMPARE(joined, kMixed);
     QCOMPARE(rows, layout.KnownRows() - (kMixed.endsWith(u'\n') ? 1 : 0));
+
+    // A line far down a long text is read without laying out all the rows before it, and is
+    // the row the field shows there.
+    const QString longText = kMixed.repeated(3000);
+    m_field->setText(longText);
+    const qsizetype known = layout.KnownRows();
+    const int far = int(longText.size()) - 10;
+    const QString farLine = text->textAtOffset(far, QAccessible::LineBoundary, &s, &e);
+    QVERIFY(s <= far && far < e && longText.mid(s, e - s) == farLine);
+    QVERIFY(layout.KnownRows() < known + 100);
+    QVERIFY(!layout.IsComplete());
 }
 
 void TextFieldAccessibleTest::geometry() {

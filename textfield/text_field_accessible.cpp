@@ -166,7 +166,8 @@ QString TextFieldAccessible::Item(Direction direction, int offset,
             }
             case QAccessible::LineBoundary: {
                 TextLayoutEngine& layout = field->layoutEngine();
-                const qsizetype row = layout.RowOf(at);
+                // Far down a long text only the rows near `at` are laid out, as for the caret.
+                const qsizetype row = layout.RowNear(at);
                 if (direction == Direction::kAt) {
                     item = {layout.RowStart(row), layout.RowEnd(row)};
                 } else if (direction == Direction::kBefore) {
