@@ -56,7 +56,7 @@ class TextFieldTest : public QObject {
         m_window = std::make_unique<QWidget>();
         m_field = new TextField(m_window.get());
         m_reference = new QPlainTextEdit(m_window.get());
-        m_reference->setWordWrapMode(kalvex::textfield::TextLayoutEngine::kWrapMode);
+        m_reference->setWordWrapMode(kalvex::textfield::kWrapMode);
         m_reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_reference->document()->setDocumentMargin(4);

@@ -71,7 +71,7 @@ struct Reference {
         const bool rtl = QStringView(paragraph).isRightToLeft();
         QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
         option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        option.setWrapMode(TextLayoutEngine::kWrapMode);
+        option.setWrapMode(kalvex::textfield::kWrapMode);
         layout.setTextOption(option);
         layout.beginLayout();
         for (;;) {

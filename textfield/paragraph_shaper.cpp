@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "text_units.h"
-#include "textfield/text_layout_engine.h"
+#include "textfield/text_types.h"
 
 namespace kalvex::textfield {
 namespace {
@@ -18,7 +18,7 @@ QTextOption Option(bool rtl) {
     // Every paragraph starts at the left edge, right-to-left ones too, as in a plain text
     // edit (its alignment follows the widget, not the paragraph).
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setWrapMode(TextLayoutEngine::kWrapMode);
+    option.setWrapMode(kWrapMode);
     option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     return option;
 }

@@ -7,7 +7,7 @@
 #include <QPointF>
 #include <span>
 
-#include "textfield/text_layout_engine.h"
+#include "textfield/text_types.h"
 
 class QPainter;
 
