@@ -11,8 +11,8 @@
 #include "cipher/key_stream.h"
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
+#include "heap/heap_policy.h"
 #include "kalvex_version.h"
-#include "textfield/heap_policy.h"
 
 using kalvex::CKalvexApp;
 
@@ -133,7 +133,7 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    kalvex::textfield::ReuseLargeAllocations();
+    kalvex::heap::ReuseLargeAllocations();
     const CommandLine line = ReadCommandLine(argc, argv);
     if (line.exitStatus) {
         return *line.exitStatus;

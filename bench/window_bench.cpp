@@ -40,9 +40,9 @@
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
 #include "fake_input_method.h"
+#include "heap/heap_policy.h"
+#include "heap/testing/heap_trims.h"
 #include "res/resource.h"
-#include "textfield/heap_policy.h"
-#include "textfield/testing/heap_trims.h"
 #include "textfield/text_field.h"
 
 using kalvex::CKalvexDlg;
@@ -367,7 +367,7 @@ void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double fresh
     const QString text = Base64Blob(10 << 20);
     QGuiApplication::clipboard()->setText(text);
     field->setFocus();
-    const int trimsBefore = kalvex::textfield::HeapTrimCount();
+    const int trimsBefore = kalvex::heap::HeapTrimCount();
     double peak = 0;
     for (int cycle = 0; cycle < 6; ++cycle) {
         field->paste();
@@ -383,17 +383,17 @@ void PasteClearCycles(CKalvexDlg& dlg, int id, const QString& name, double fresh
     Row("RSS after six paste / select all / delete cycles of 10 MiB in " + name +
             " (fresh: " + Mib(freshMib) + ")",
         Mib(afterCycles) + ", peak " + Mib(peak), "-", true);
-    const int trims = kalvex::textfield::HeapTrimCount() - trimsBefore;
+    const int trims = kalvex::heap::HeapTrimCount() - trimsBefore;
     Row("RSS one second after clearing " + name + QStringLiteral(" (%1 trims)").arg(trims),
         Mib(afterIdle), "<= fresh + 64 MB", afterIdle <= freshMib + 61);
     if (trims == 0) {
         // The field did not ask for a trim: what one would have given.
-        kalvex::textfield::RequestHeapTrim();
+        kalvex::heap::RequestHeapTrim();
         Idle(1000);
         const double trimmed = RssMib();
         Row("RSS one second after a trim requested on clearing " + name,
             Mib(trimmed) +
-                QStringLiteral(" (%1 trims)").arg(kalvex::textfield::HeapTrimCount() - trimsBefore),
+                QStringLiteral(" (%1 trims)").arg(kalvex::heap::HeapTrimCount() - trimsBefore),
             "<= fresh + 64 MB", trimmed <= freshMib + 61);
     }
     QGuiApplication::clipboard()->clear();
@@ -638,8 +638,8 @@ double MsSinceExec() {
 
 int main(int argc, char* argv[]) {
     const auto processStart = Clock::now();
-    kalvex::textfield::ReuseLargeAllocations();  // as the program's main() does
-    kalvex::test::UseFakeInputMethod();          // compositions, as a pinyin input method makes
+    kalvex::heap::ReuseLargeAllocations();  // as the program's main() does
+    kalvex::test::UseFakeInputMethod();     // compositions, as a pinyin input method makes
     int maxMib = 16;
     qsizetype onlySize = 0;
     int keys = 50;

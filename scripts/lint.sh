@@ -63,7 +63,9 @@ probe textfield/text_field.cpp '"app/kalvex_dlg.h"'
 probe dlg/dialog.cpp '"res/resource.h"'                     # the layer knows no program
 probe dlg/dialog.cpp '"cipher/cipher.h"'
 probe res/dialog_template.cpp '"app/kalvex_dlg.h"'          # the program's data knows no window
-probe app/kalvex_dlg.cpp '"textfield/testing/heap_trims.h"'
+probe app/kalvex_dlg.cpp '"heap/testing/heap_trims.h"'
+probe heap/heap_policy.cpp '"textfield/text_field.h"'        # the heap policy knows no field
+probe heap/heap_policy.cpp '<QWidget>'
 
 if ! clang-format --dry-run -Werror $(git ls-files '*.h' '*.cpp'); then
   echo "lint: run 'make format'" >&2

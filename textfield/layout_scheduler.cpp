@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include "textfield/heap_policy.h"
+#include "heap/heap_policy.h"
 #include "textfield/text_field.h"
 
 namespace kalvex::textfield {
@@ -22,7 +22,7 @@ void LayoutScheduler::Add(TextField* field) {
 
 void LayoutScheduler::timerEvent(QTimerEvent*) {
     if (!m_queue.isEmpty()) {
-        PostponeHeapTrim();  // a trim in the middle would make this pass a long one
+        heap::PostponeHeapTrim();  // a trim in the middle would make this pass a long one
         TextField* field = m_queue.takeFirst();
         if (field->LayoutSlice()) m_queue.append(field);
     }

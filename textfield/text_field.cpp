@@ -3,9 +3,9 @@
 
 #include "accessibility_events.h"
 #include "frame_overlay.h"
+#include "heap/heap_policy.h"
 #include "layout_scheduler.h"
 #include "textfield/clipboard.h"
-#include "textfield/heap_policy.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -80,7 +80,7 @@ TextField::~TextField() {
 }
 
 void TextField::setText(const QString& text) {
-    if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) RequestHeapTrim();
+    if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) heap::RequestHeapTrim();
     const EditBuffer::Change change = m_buffer.SetText(text);
     m_layout.SetText(&m_buffer.Text());
     m_marks.clear();
@@ -249,7 +249,7 @@ void TextField::Apply(const EditBuffer::Change& change) {
     // Delete at the end, Backspace at the start: nothing changed, so nothing is reported (the
     // plaintext field would encrypt again under new keys).
     if (change.IsNone()) return;
-    if (change.removed - change.added >= kTrimAfterChars) RequestHeapTrim();
+    if (change.removed - change.added >= kTrimAfterChars) heap::RequestHeapTrim();
     m_layout.TextReplaced(change.position, change.removed, change.added);
     MoveMarks(change);
     if (m_topPosition > change.position)

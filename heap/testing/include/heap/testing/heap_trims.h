@@ -2,9 +2,9 @@
 // Whether the heap was trimmed when it should have been: for tests and benchmarks.
 #pragma once
 
-namespace kalvex::textfield {
+namespace kalvex::heap {
 
 // How many trims have run in this process.
 int HeapTrimCount();
 
-}  // namespace kalvex::textfield
+}  // namespace kalvex::heap

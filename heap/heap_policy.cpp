@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "textfield/heap_policy.h"
+#include "heap/heap_policy.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,9 +12,9 @@
 #include <malloc.h>
 #endif
 
-#include "textfield/testing/heap_trims.h"
+#include "heap/testing/heap_trims.h"
 
-namespace kalvex::textfield {
+namespace kalvex::heap {
 
 void ReuseLargeAllocations() {
 #if defined(__GLIBC__)
@@ -30,6 +30,13 @@ std::atomic<int> g_trims{0};
 
 // Less free memory than this is not worth a system call.
 constexpr std::size_t kHeapTrimMinFreeBytes = std::size_t(32) << 20;
+
+void TrimHeapNow() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    ++g_trims;
+}
 
 void TrimHeapIfMostlyFree();
 
@@ -80,13 +87,6 @@ void PostponeHeapTrim() {
     if (timer->isActive()) timer->start();
 }
 
-void TrimHeapNow() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    ++g_trims;
-}
-
 int HeapTrimCount() { return g_trims.load(); }
 
-}  // namespace kalvex::textfield
+}  // namespace kalvex::heap

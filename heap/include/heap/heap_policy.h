@@ -4,7 +4,7 @@
 // away (otherwise that memory would stay with the process until it exits).
 #pragma once
 
-namespace kalvex::textfield {
+namespace kalvex::heap {
 
 // Texts of megabytes (a paste and its ciphertext, in several encodings) are allocated and freed
 // on every key press. Taken from the heap rather than from fresh memory mappings, and kept there
@@ -24,7 +24,4 @@ void RequestHeapTrim();
 // event loop is still doing (a long layout in slices) is not idle time.
 void PostponeHeapTrim();
 
-// Trims at once (the timer's work); for measurements.
-void TrimHeapNow();
-
-}  // namespace kalvex::textfield
+}  // namespace kalvex::heap
