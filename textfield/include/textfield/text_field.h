@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The multi-line text field of the dialog layer, read-only or editable: a thin widget that paints
-// what TextLayoutEngine lays out and turns keys, mouse, input method and clipboard into edits of
-// an EditBuffer. It wraps at its width, scrolls vertically only, keeps Enter for itself, moves
-// the focus on Tab, and gives back exactly the text written, typed or pasted.
+// what TextLayoutEngine lays out, scrolls, blinks the caret and shows the context menu and the
+// marks' tooltip. Keys, mouse, drags and input method go to its control (text_control.h), which
+// turns them into edits of an EditBuffer and moves of the caret. It wraps at its width, scrolls
+// vertically only, keeps Enter for itself, moves the focus on Tab, and gives back exactly the text
+// written, typed or pasted.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -10,14 +12,17 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "textfield/edit_buffer.h"
 #include "textfield/text_layout_engine.h"
+#include "textfield/text_types.h"
 
 namespace kalvex::textfield {
 
 class LayoutScheduler;
+class TextControl;
 
 class TextField : public QAbstractScrollArea {
     Q_OBJECT
@@ -26,25 +31,23 @@ class TextField : public QAbstractScrollArea {
     explicit TextField(QWidget* parent = nullptr);
     ~TextField() override;
 
-    const QString& text() const { return m_buffer.Text(); }
+    const QString& text() const;
     // New text, caret and scroll position at the start, undo history cleared; emits textChanged.
     void setText(const QString& text);
 
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const;
     void setReadOnly(bool readOnly);
 
     // Characters a double click selects as one run from white space to white space (see
     // EditBuffer::SetWordRunCharacters); none by default.
-    void setWordRunCharacters(EditBuffer::CharacterClass isRunCharacter) {
-        m_buffer.SetWordRunCharacters(isRunCharacter);
-    }
+    void setWordRunCharacters(EditBuffer::CharacterClass isRunCharacter);
 
-    qsizetype cursorPosition() const { return m_buffer.Cursor(); }
-    qsizetype anchorPosition() const { return m_buffer.Anchor(); }
+    qsizetype cursorPosition() const { return buffer().Cursor(); }
+    qsizetype anchorPosition() const { return buffer().Anchor(); }
     void setCursorPosition(qsizetype position, bool keepAnchor = false);
     void setSelection(qsizetype anchor, qsizetype cursor);
-    bool hasSelectedText() const { return m_buffer.HasSelection(); }
-    QString selectedText() const { return m_buffer.SelectedText(); }
+    bool hasSelectedText() const { return buffer().HasSelection(); }
+    QString selectedText() const { return buffer().SelectedText(); }
     void selectAll();
 
     void copy() const;
@@ -58,20 +61,20 @@ class TextField : public QAbstractScrollArea {
     void deleteSelection();
     void undo();
     void redo();
-    bool isUndoAvailable() const { return m_buffer.CanUndo(); }
-    bool isRedoAvailable() const { return m_buffer.CanRedo(); }
+    bool isUndoAvailable() const { return buffer().CanUndo(); }
+    bool isRedoAvailable() const { return buffer().CanRedo(); }
 
     // Characters marked with a wavy underline, as a spell checker marks words, in text order and
     // apart from each other. An edit moves the marks after it and drops those it touches;
     // setText drops them all.
-    const std::vector<MarkedRange>& markedRanges() const { return m_marks; }
+    const std::vector<MarkedRange>& markedRanges() const;
     void setMarkedRanges(std::vector<MarkedRange> marks);
     // Shown as a tooltip while the pointer rests on a marked character.
     const QString& markToolTip() const { return m_markToolTip; }
     void setMarkToolTip(const QString& text) { m_markToolTip = text; }
 
     // The text being composed by an input method, not yet part of the text.
-    QString preeditText() const { return m_preedit.text; }
+    QString preeditText() const;
 
     // Geometry, in viewport coordinates.
     int firstVisibleRow() const;
@@ -84,9 +87,9 @@ class TextField : public QAbstractScrollArea {
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-    const EditBuffer& buffer() const { return m_buffer; }
+    const EditBuffer& buffer() const;
     // Not layout(): that is QWidget's layout manager.
-    TextLayoutEngine& layoutEngine() const { return m_layout; }
+    TextLayoutEngine& layoutEngine() const;
 
   signals:
     // An edit is about to change the text (setText apart), or the text is about to move to a
@@ -123,15 +126,10 @@ class TextField : public QAbstractScrollArea {
 
   private:
     friend class LayoutScheduler;
+    class ControlView;  // the control's view of this widget (text_field.cpp)
 
-    void Apply(const EditBuffer::Change& change);
-    // A long text that the user may be about to edit gets a buffer of its own with room to grow,
-    // in a pass of its own: otherwise the first key after it arrived would wait for that copy.
-    void MakeRoomSoon();
-    // A focused, editable field whose text needs that room: asked when the pass is planned and
-    // again when it runs, as the focus or the text may have gone meanwhile.
-    bool WantsRoomForEdits() const;
-    void CursorMoved(qsizetype oldCursor, qsizetype oldAnchor);
+    // After an edit: the rows on screen laid out and the scroll bar set again.
+    void FollowEdit(const EditBuffer::Change& change);
     void UpdateScrollBar() const;
     void UpdateLayoutWidth();
     // The rows on screen laid out now, the rest from the event loop.
@@ -140,42 +138,18 @@ class TextField : public QAbstractScrollArea {
     // One slice of the layout from the event loop; true while more is left.
     bool LayoutSlice();
     void ShowCaret();
-    void MoveByRows(qsizetype rows, bool keepAnchor);
-    void UpdatePrimarySelection();
-    void UpdateInputMethod(Qt::InputMethodQueries queries);
-    // Ends a composition where it stands: the input method commits it, else it is no longer shown.
-    void CommitComposition();
     // Where a point falls in the composition shown, 0 to its length, or -1 outside it.
     qsizetype PreeditOffsetAt(QPoint viewportPoint) const;
     QRectF TextArea() const;
-    qsizetype VisualStep(bool left) const;
-    bool HandleMove(QKeyEvent* event);
-    bool HandleEdit(QKeyEvent* event);
-    void MoveMarks(const EditBuffer::Change& change);
     // The mark that the character drawn under `viewportPoint` belongs to, if any.
     const MarkedRange* MarkAt(QPoint viewportPoint) const;
 
-    EditBuffer m_buffer;
-    mutable TextLayoutEngine m_layout;
-    bool m_readOnly = false;
-    Preedit m_preedit;
-    std::vector<MarkedRange> m_marks;
+    std::unique_ptr<ControlView> m_view;
+    std::unique_ptr<TextControl> m_control;
     QString m_markToolTip;
 
     QBasicTimer m_blinkTimer;
-    QBasicTimer m_dragScrollTimer;
-    QBasicTimer m_roomTimer;  // MakeRoomSoon's pass
-    QBasicTimer m_tripleClickTimer;
-    QPoint m_tripleClickPoint;
-    QPoint m_lastDragPoint;
     bool m_caretShown = true;
-    bool m_dragging = false;
-    // What a drag selects by: characters, or whole words or paragraphs after a double or triple
-    // click; the unit first selected stays selected.
-    enum class DragUnit { kCharacter, kWord, kParagraph } m_dragUnit = DragUnit::kCharacter;
-    qsizetype m_dragOriginStart = 0;
-    qsizetype m_dragOriginEnd = 0;
-    qreal m_preferredX = -1;  // kept across up/down moves
     // The start of the first row shown, and the numbering of rows it was found under: when rows
     // are numbered anew, the view is scrolled to keep it on top.
     mutable qsizetype m_topPosition = 0;

@@ -1,0 +1,595 @@
+// SPDX-License-Identifier: MIT
+#include "text_control.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <optional>
+
+#include "heap/heap_policy.h"
+#include "textfield/clipboard.h"
+
+namespace kalvex::textfield {
+namespace {
+
+// A text that shrinks by this many characters (a megabyte or more) leaves enough freed memory
+// to be worth giving back once the window is idle.
+constexpr qsizetype kTrimAfterChars = qsizetype(512) << 10;
+// How much text around the caret an input method is shown.
+constexpr qsizetype kSurroundingChars = 1024;
+// A paste at least this long may leave the text's buffer shared (MakeRoomSoon).
+constexpr qsizetype kLongPasteChars = qsizetype(1) << 16;
+
+using Direction = TextControl::Direction;
+
+// The keys of each move, without and with Shift (which keeps the anchor).
+struct KeyMove {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    void (*run)(TextControl& control, bool keepAnchor);
+};
+
+const KeyMove kKeyMoves[] = {
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+     [](TextControl& c, bool keep) { c.MoveCharacter(Direction::kNext, keep); }},
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+     [](TextControl& c, bool keep) { c.MoveCharacter(Direction::kPrevious, keep); }},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
+     [](TextControl& c, bool keep) { c.MoveWord(Direction::kNext, keep); }},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+     [](TextControl& c, bool keep) { c.MoveWord(Direction::kPrevious, keep); }},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+     [](TextControl& c, bool keep) { c.MoveToRowStart(keep); }},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
+     [](TextControl& c, bool keep) { c.MoveToRowEnd(keep); }},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+     [](TextControl& c, bool keep) { c.MoveToTextStart(keep); }},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+     [](TextControl& c, bool keep) { c.MoveToTextEnd(keep); }},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine,
+     [](TextControl& c, bool keep) { c.MoveRows(1, keep); }},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+     [](TextControl& c, bool keep) { c.MoveRows(-1, keep); }},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage,
+     [](TextControl& c, bool keep) { c.PageDown(keep); }},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+     [](TextControl& c, bool keep) { c.PageUp(keep); }},
+};
+
+}  // namespace
+
+TextControl::TextControl(TextControlView& view) : m_view(view) {
+    m_buffer.SetBeforeEdit([this] { m_view.TextAboutToChange(); });
+    m_layout.SetText(&m_buffer.Text());
+}
+
+EditBuffer::Change TextControl::SetText(const QString& text) {
+    if (m_buffer.Text().size() - text.size() >= kTrimAfterChars) heap::RequestHeapTrim();
+    const EditBuffer::Change change = m_buffer.SetText(text);
+    m_layout.SetText(&m_buffer.Text());
+    m_marks.clear();
+    m_preferredX = -1;
+    return change;
+}
+
+bool TextControl::SetMarks(std::vector<MarkedRange> marks) {
+    if (marks.empty() && m_marks.empty()) return false;
+    m_marks = std::move(marks);
+    return true;
+}
+
+// Caret and selection
+
+void TextControl::SetCursorPosition(qsizetype position, bool keepAnchor) {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SetCursor(position, keepAnchor);
+    CursorMoved(oldCursor, oldAnchor);
+}
+
+void TextControl::SetSelection(qsizetype anchor, qsizetype cursor) {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SetSelection(anchor, cursor);
+    CursorMoved(oldCursor, oldAnchor);
+}
+
+void TextControl::SelectAll() {
+    const qsizetype oldCursor = m_buffer.Cursor();
+    const qsizetype oldAnchor = m_buffer.Anchor();
+    m_buffer.SelectAll();
+    // Select All leaves the view where it is, as in other text fields.
+    if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
+        UpdatePrimarySelection();
+        m_view.CursorPositionChanged();
+        m_view.SelectionChanged();
+    }
+    m_view.Redraw();
+}
+
+void TextControl::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
+    m_view.EnsureVisible(m_buffer.Cursor());
+    m_view.ShowCaret();
+    if (oldCursor != m_buffer.Cursor()) m_view.CursorPositionChanged();
+    const bool hadSelection = oldCursor != oldAnchor;
+    if (hadSelection || m_buffer.HasSelection()) {
+        if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
+            UpdatePrimarySelection();
+            m_view.SelectionChanged();
+        }
+    }
+    UpdateInputMethod(Qt::ImQueryInput);
+}
+
+void TextControl::UpdatePrimarySelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard && clipboard->supportsSelection() && m_buffer.HasSelection()) {
+        clipboard->setText(m_buffer.SelectedText(), QClipboard::Selection);
+    }
+}
+
+// Moves
+
+void TextControl::MoveTo(qsizetype target, bool keepAnchor) {
+    SetCursorPosition(target, keepAnchor);
+    m_preferredX = -1;
+}
+
+qsizetype TextControl::VisualStep(bool left) const {
+    // The layout's visual moves can stop inside a cluster (between a letter and its combining
+    // mark); the caret goes on to the cluster's edge.
+    const qsizetype size = m_buffer.Text().size();
+    auto boundary = [&](qsizetype p) {
+        return p <= 0 || p >= size || m_buffer.PreviousGrapheme(m_buffer.NextGrapheme(p)) == p;
+    };
+    qsizetype position = m_buffer.Cursor();
+    for (int step = 0; step < 32; ++step) {
+        const qsizetype next = left ? m_layout.MoveLeft(position) : m_layout.MoveRight(position);
+        if (next == position) break;
+        position = next;
+        if (boundary(position)) break;
+    }
+    return position;
+}
+
+void TextControl::MoveCharacter(Direction direction, bool keepAnchor) {
+    const bool left = direction == Direction::kPrevious;
+    // A selection collapses to its edge on the side of the move.
+    if (!keepAnchor && m_buffer.HasSelection()) {
+        MoveTo(left ? m_buffer.SelectionStart() : m_buffer.SelectionEnd(), false);
+    } else {
+        MoveTo(VisualStep(left), keepAnchor);
+    }
+}
+
+void TextControl::MoveWord(Direction direction, bool keepAnchor) {
+    const qsizetype cursor = m_buffer.Cursor();
+    MoveTo(direction == Direction::kNext ? m_buffer.NextWordPosition(cursor)
+                                         : m_buffer.PreviousWordPosition(cursor),
+           keepAnchor);
+}
+
+void TextControl::MoveToRowStart(bool keepAnchor) {
+    MoveTo(m_layout.VisualRowStart(m_layout.RowNear(m_buffer.Cursor())), keepAnchor);
+}
+
+void TextControl::MoveToRowEnd(bool keepAnchor) {
+    MoveTo(m_layout.VisualRowEnd(m_layout.RowNear(m_buffer.Cursor())), keepAnchor);
+}
+
+void TextControl::MoveToTextStart(bool keepAnchor) { MoveTo(0, keepAnchor); }
+
+void TextControl::MoveToTextEnd(bool keepAnchor) { MoveTo(m_buffer.Text().size(), keepAnchor); }
+
+void TextControl::MoveRows(qsizetype rows, bool keepAnchor) {
+    const qsizetype cursor = m_buffer.Cursor();
+    qsizetype row = m_layout.RowNear(cursor);
+    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
+    const qreal keepX = m_preferredX;
+    // Past the first or the last row the caret stays on that row, where the column allows. The
+    // rows on the way are laid out first; if that numbered them anew, the caret's row is found
+    // again among them.
+    const quint64 numbering = m_layout.RowNumbering();
+    qsizetype target = std::max<qsizetype>(0, row + rows);
+    m_layout.EnsureRow(target);
+    if (m_layout.RowNumbering() != numbering) {
+        row = m_layout.RowNear(cursor);
+        target = std::max<qsizetype>(0, row + rows);
+        m_layout.EnsureRow(target);
+    }
+    SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+    m_preferredX = keepX;
+}
+
+void TextControl::PageUp(bool keepAnchor) { MoveRows(-m_view.VisibleRows(), keepAnchor); }
+
+void TextControl::PageDown(bool keepAnchor) { MoveRows(m_view.VisibleRows(), keepAnchor); }
+
+// Edits
+
+void TextControl::Apply(const EditBuffer::Change& change) {
+    // Delete at the end, Backspace at the start: nothing changed, so nothing is reported (the
+    // plaintext field would encrypt again under new keys).
+    if (change.IsNone()) return;
+    if (change.removed - change.added >= kTrimAfterChars) heap::RequestHeapTrim();
+    m_layout.TextReplaced(change.position, change.removed, change.added);
+    MoveMarks(change);
+    m_view.TextReplaced(change);
+    m_preferredX = -1;
+    m_view.EnsureVisible(m_buffer.Cursor());
+    m_view.ShowCaret();
+    m_view.TextChanged(change);
+    UpdateInputMethod(Qt::ImQueryInput);
+    // A long paste shares its characters with the undo history. Not after every key: a reader
+    // that holds the text between keys lets go of it for the edit (textAboutToChange).
+    if (change.added >= kLongPasteChars) MakeRoomSoon();
+}
+
+void TextControl::MoveMarks(const EditBuffer::Change& change) {
+    if (m_marks.empty()) return;
+    const qsizetype end = change.position + change.removed;
+    // Marks wholly before the edit stay; those it touches go; the rest move with the text.
+    auto first = std::lower_bound(
+        m_marks.begin(), m_marks.end(), change.position,
+        [](const MarkedRange& m, qsizetype at) { return m.start + m.length <= at; });
+    auto last = first;
+    // An insertion inside a mark (end == position) splits it: that mark goes too.
+    while (last != m_marks.end() && last->start < end) ++last;
+    const auto kept = m_marks.erase(first, last);
+    for (auto m = kept; m != m_marks.end(); ++m) m->start += change.added - change.removed;
+    m_view.Redraw();
+}
+
+void TextControl::Type(const QString& text) {
+    if (m_readOnly) return;
+    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::kTyping));
+}
+
+void TextControl::InsertLineBreak() {
+    // A plain line break, with Shift too: the field holds plain text.
+    if (m_readOnly) return;
+    Apply(m_buffer.ReplaceSelection(QStringLiteral("\n")));
+}
+
+void TextControl::DeletePrevious() {
+    if (!m_readOnly) Apply(m_buffer.DeleteBackward());
+}
+
+void TextControl::DeleteNext() {
+    if (!m_readOnly) Apply(m_buffer.DeleteForward());
+}
+
+void TextControl::DeleteWord(Direction direction) {
+    if (m_readOnly) return;
+    Apply(direction == Direction::kNext ? m_buffer.DeleteWordForward()
+                                        : m_buffer.DeleteWordBackward());
+}
+
+void TextControl::InsertText(const QString& text) {
+    if (m_readOnly) return;
+    Apply(m_buffer.ReplaceSelection(text, EditBuffer::EditKind::kOther));
+}
+
+void TextControl::DeleteSelection() {
+    if (m_readOnly || !m_buffer.HasSelection()) return;
+    InsertText(QString());
+}
+
+void TextControl::Undo() {
+    if (m_readOnly || !m_buffer.CanUndo()) return;
+    Apply(m_buffer.Undo());
+}
+
+void TextControl::Redo() {
+    if (m_readOnly || !m_buffer.CanRedo()) return;
+    Apply(m_buffer.Redo());
+}
+
+void TextControl::Copy() const {
+    if (m_buffer.HasSelection()) QGuiApplication::clipboard()->setText(m_buffer.SelectedText());
+}
+
+void TextControl::Cut() {
+    if (m_readOnly || !m_buffer.HasSelection()) return;
+    Copy();
+    DeleteSelection();
+}
+
+void TextControl::Paste(QClipboard::Mode mode) {
+    if (m_readOnly) return;
+    const std::optional<QString> text = ClipboardText(mode);
+    if (!text || (text->isEmpty() && !m_buffer.HasSelection())) return;
+    InsertText(*text);
+}
+
+// Room for edits
+
+bool TextControl::WantsRoomForEdits() const {
+    return m_view.HasFocus() && !m_readOnly && m_buffer.NeedsRoomForEdits();
+}
+
+void TextControl::MakeRoomSoon() {
+    if (!m_roomTimer.isActive() && WantsRoomForEdits()) m_roomTimer.start(0, this);
+}
+
+void TextControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_roomTimer.timerId()) {
+        m_roomTimer.stop();
+        if (WantsRoomForEdits()) {
+            // Readers that let go of the text for an edit do so for this move too, and take the
+            // text again from its new place; no character changes.
+            m_view.TextAboutToChange();
+            m_buffer.MakeRoomForEdits();
+            m_view.TextMoved();
+        }
+    } else if (event->timerId() == m_dragScrollTimer.timerId()) {
+        const int y = m_lastDragPoint.y();
+        if (y < 0) m_view.ScrollRows(-1);
+        if (y > m_view.ViewHeight()) m_view.ScrollRows(1);
+        if (m_dragging) DragTo(m_lastDragPoint);
+    } else if (event->timerId() == m_tripleClickTimer.timerId()) {
+        m_tripleClickTimer.stop();
+    } else {
+        QObject::timerEvent(event);
+    }
+}
+
+// Keys
+
+bool TextControl::TakesShortcut(const QKeyEvent* event) const {
+    using K = QKeySequence;
+    return event->matches(K::SelectAll) || event->matches(K::Copy) ||
+           (!m_readOnly && (event->matches(K::Paste) || event->matches(K::Cut) ||
+                            event->matches(K::Undo) || event->matches(K::Redo)));
+}
+
+bool TextControl::MoveByKey(const QKeyEvent* event) {
+    for (const KeyMove& move : kKeyMoves) {
+        if (event->matches(move.move)) {
+            move.run(*this, false);
+            return true;
+        }
+        if (event->matches(move.select)) {
+            move.run(*this, true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TextControl::EditByKey(const QKeyEvent* event) {
+    using K = QKeySequence;
+    if (event->matches(K::DeleteStartOfWord)) {
+        DeleteWord(Direction::kPrevious);
+    } else if (event->matches(K::DeleteEndOfWord)) {
+        DeleteWord(Direction::kNext);
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        DeletePrevious();
+    } else if (event->matches(K::Delete)) {
+        DeleteNext();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        InsertLineBreak();
+    } else {
+        const QString text = event->text();
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool command = (mods & (Qt::ControlModifier | Qt::MetaModifier)) ||
+                             ((mods & Qt::AltModifier) && !(mods & Qt::GroupSwitchModifier));
+        if (text.isEmpty() || command || !(text.at(0).isPrint() || text.at(0).isSurrogate()))
+            return false;
+        Type(text);
+    }
+    return true;
+}
+
+bool TextControl::KeyPress(QKeyEvent* event) {
+    using K = QKeySequence;
+    if (event->matches(K::SelectAll)) {
+        SelectAll();
+    } else if (event->matches(K::Copy)) {
+        Copy();
+    } else if (MoveByKey(event)) {
+        // moved
+    } else if (m_readOnly) {
+        // Enter stays in the field, doing nothing; the rest (Escape, Tab) goes on to the dialog.
+        return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    } else if (event->matches(K::Cut)) {
+        Cut();
+    } else if (event->matches(K::Paste)) {
+        Paste();
+    } else if (event->matches(K::Undo)) {
+        Undo();
+    } else if (event->matches(K::Redo)) {
+        Redo();
+    } else {
+        return EditByKey(event);
+    }
+    return true;
+}
+
+// Mouse
+
+void TextControl::MousePress(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    // A click on the composition is the input method's, told on release; the caret stays.
+    if (m_view.PreeditOffsetAt(point) >= 0) return;
+    // Before the caret moves, or the input method's next commit would land where the click went.
+    CommitComposition();
+    if (event->button() == Qt::MiddleButton) {
+        // X11's primary selection, pasted where the click lands.
+        if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
+            SetCursorPosition(m_view.PositionAt(point));
+            Paste(QClipboard::Selection);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    m_dragging = true;
+    m_lastDragPoint = point;
+    const qsizetype at = m_view.PositionAt(point);
+    if (m_tripleClickTimer.isActive() &&
+        (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_tripleClickTimer.stop();
+        const auto [start, end] = m_buffer.ParagraphAt(at);
+        m_dragUnit = DragUnit::kParagraph;
+        m_dragOriginStart = start;
+        m_dragOriginEnd = end;
+        SetSelection(start, end);
+        return;
+    }
+    m_dragUnit = DragUnit::kCharacter;
+    SetCursorPosition(at, event->modifiers() & Qt::ShiftModifier);
+    m_preferredX = -1;
+}
+
+void TextControl::MouseMove(QMouseEvent* event) {
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
+    const QPoint point = event->position().toPoint();
+    // Past the top or bottom edge the view scrolls on while the button is held.
+    if (point.y() < 0 || point.y() > m_view.ViewHeight()) {
+        if (!m_dragScrollTimer.isActive()) m_dragScrollTimer.start(50, this);
+    } else {
+        m_dragScrollTimer.stop();
+    }
+    DragTo(point);
+}
+
+void TextControl::DragTo(QPoint point) {
+    m_lastDragPoint = point;
+    const qsizetype at = m_view.PositionAt(point);
+    switch (m_dragUnit) {
+        case DragUnit::kCharacter:
+            SetCursorPosition(at, true);
+            break;
+        case DragUnit::kWord:
+        case DragUnit::kParagraph: {
+            const auto [start, end] =
+                m_dragUnit == DragUnit::kWord ? m_buffer.WordAt(at) : m_buffer.ParagraphAt(at);
+            if (at < m_dragOriginStart) {
+                SetSelection(m_dragOriginEnd, start);
+            } else {
+                SetSelection(m_dragOriginStart, std::max(end, m_dragOriginEnd));
+            }
+            break;
+        }
+    }
+}
+
+void TextControl::MouseRelease(QMouseEvent* event) {
+    if (const qsizetype offset = m_view.PreeditOffsetAt(event->position().toPoint()); offset >= 0) {
+        if (QInputMethod* im = QGuiApplication::inputMethod(); im && m_view.HasFocus())
+            im->invokeAction(QInputMethod::Click, int(offset));
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    m_dragging = false;
+    m_dragScrollTimer.stop();
+}
+
+void TextControl::MouseDoubleClick(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    CommitComposition();
+    const QPoint point = event->position().toPoint();
+    const auto [start, end] = m_buffer.WordAt(m_view.PositionAt(point));
+    m_dragging = true;
+    m_dragUnit = DragUnit::kWord;
+    m_dragOriginStart = start;
+    m_dragOriginEnd = end;
+    SetSelection(start, end);
+    m_tripleClickPoint = point;
+    m_tripleClickTimer.start(QApplication::doubleClickInterval(), this);
+}
+
+// Input method
+
+void TextControl::UpdateInputMethod(Qt::InputMethodQueries queries) const {
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && m_view.HasFocus())
+        im->update(queries);
+}
+
+void TextControl::CommitComposition() {
+    if (m_preedit.text.isEmpty()) return;
+    // The input method commits what it shows, through InputMethod, where it is shown.
+    if (QInputMethod* im = QGuiApplication::inputMethod(); im && m_view.HasFocus()) im->commit();
+    if (m_preedit.text.isEmpty()) return;
+    // One that keeps composing keeps its text to itself; the field stops showing it here.
+    m_preedit = Preedit{};
+    m_view.Redraw();
+}
+
+bool TextControl::InputMethod(QInputMethodEvent* event) {
+    if (m_readOnly) return false;
+    const bool hadPreedit = !m_preedit.text.isEmpty();
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        const qsizetype cursor = m_buffer.Cursor();
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            const qsizetype start = std::clamp<qsizetype>(cursor + event->replacementStart(), 0,
+                                                          m_buffer.Text().size());
+            const qsizetype end = std::clamp<qsizetype>(start + event->replacementLength(), start,
+                                                        m_buffer.Text().size());
+            m_buffer.SetSelection(start, end);
+        }
+        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::kTyping));
+    }
+    m_preedit = Preedit{};
+    m_preedit.position = m_buffer.Cursor();
+    m_preedit.text = event->preeditString();
+    m_preedit.cursor = m_preedit.text.size();
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preedit.cursor = a.length > 0 ? a.start : -1;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = a.value.value<QTextFormat>().toCharFormat();
+            if (format.isValid()) m_preedit.formats.append({a.start, a.length, format});
+        } else if (a.type == QInputMethodEvent::Selection && m_preedit.text.isEmpty()) {
+            const qsizetype size = m_buffer.Text().size();
+            const qsizetype start = std::clamp<qsizetype>(a.start, 0, size);
+            const qsizetype end = std::clamp<qsizetype>(a.start + a.length, 0, size);
+            SetSelection(start, end);
+        }
+    }
+    if (hadPreedit || !m_preedit.text.isEmpty()) {
+        m_view.EnsureVisible(m_buffer.Cursor());
+        m_view.Redraw();
+    }
+    return true;
+}
+
+std::optional<QVariant> TextControl::InputMethodQuery(Qt::InputMethodQuery query) const {
+    const QString& all = m_buffer.Text();
+    const qsizetype cursor = m_buffer.Cursor();
+    const qsizetype anchor = m_buffer.Anchor();
+    // Around the caret only: a paragraph may be megabytes long.
+    const qsizetype from = std::max<qsizetype>(0, std::min(cursor, anchor) - kSurroundingChars);
+    const qsizetype to = std::min(all.size(), std::max(cursor, anchor) + kSurroundingChars);
+    auto local = [&](qsizetype position) { return int(position - from); };
+    switch (query) {
+        case Qt::ImReadOnly:
+            return m_readOnly;
+        case Qt::ImCursorPosition:
+            return local(cursor);
+        case Qt::ImAnchorPosition:
+            return local(anchor);
+        case Qt::ImSurroundingText:
+            return all.sliced(from, to - from);
+        case Qt::ImCurrentSelection:
+            return m_buffer.SelectedText();
+        case Qt::ImTextBeforeCursor:
+            return all.sliced(from, cursor - from);
+        case Qt::ImTextAfterCursor:
+            return all.sliced(cursor, to - cursor);
+        case Qt::ImAbsolutePosition:
+            return cursor;
+        case Qt::ImMaximumTextLength:
+            return QVariant();
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace kalvex::textfield
