@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "textfield/edit_buffer.h"
@@ -66,9 +67,13 @@ class TextField : public QAbstractScrollArea {
     // setText drops them all.
     const std::vector<MarkedRange>& markedRanges() const { return m_marks; }
     void setMarkedRanges(std::vector<MarkedRange> marks);
-    // Shown as a tooltip while the pointer rests on a marked character.
-    const QString& markToolTip() const { return m_markToolTip; }
-    void setMarkToolTip(const QString& text) { m_markToolTip = text; }
+    // What a mark's tooltip says, shown while the pointer rests on a marked character: asked of
+    // the function set here when it shows, so that each mark can say what its character becomes.
+    using MarkToolTip = std::function<QString(const MarkedRange&)>;
+    QString markToolTip(const MarkedRange& mark) const {
+        return m_markToolTip ? m_markToolTip(mark) : QString();
+    }
+    void setMarkToolTip(MarkToolTip toolTip) { m_markToolTip = std::move(toolTip); }
 
     // The text being composed by an input method, not yet part of the text.
     QString preeditText() const { return m_preedit.text; }
@@ -160,7 +165,7 @@ class TextField : public QAbstractScrollArea {
     bool m_readOnly = false;
     Preedit m_preedit;
     std::vector<MarkedRange> m_marks;
-    QString m_markToolTip;
+    MarkToolTip m_markToolTip;
 
     QBasicTimer m_blinkTimer;
     QBasicTimer m_dragScrollTimer;
