@@ -200,8 +200,10 @@ void CKalvexDlg::ShowLostCharacters() {
     marks.reserve(lost.size());
     for (const textbytes::LostCharacter& l : lost) marks.push_back({l.position, l.length});
     field->setMarkedRanges(std::move(marks));
-    field->setMarkToolTip(lost.empty() ? QString()
-                                       : LostCharacterToolTip(WrittenEncoding(m_encoding)));
+    field->setMarkToolTip(
+        [field, encoding = WrittenEncoding(m_encoding)](const textfield::MarkedRange& mark) {
+            return LostCharacterToolTip(field->text().mid(mark.start, mark.length), encoding);
+        });
 }
 
 void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The lossy encoding: what a code page's own converter writes for a text it cannot fully hold,
-// "?" for each character it lacks and for each sequence that is not UTF-8, each one listed. The
-// window's plaintext bytes learn from it what each character becomes.
+// "?" for each character it lacks and for each sequence that is not UTF-8, the converter's own
+// bytes for each character it would not give back, each one listed. The window's plaintext bytes
+// learn from it what each character becomes.
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "codepage/round_trip.h"
 #include "codepage/text_conversion.h"
 #include "stream.h"
 #include "utf8.h"
@@ -83,11 +85,18 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
     result.bytes.reserve(text.size() + 16);
     Utf16Positions utf16(text);
     CharSet refused;
-    std::unordered_map<char32_t, std::string> readBack;  // of the lost ones among them
+    std::unordered_map<char32_t, RoundTrip> lost;  // the lost ones among them
     std::size_t at = 0;
     auto replace = [&](const ConversionError& what) {
         result.replaced.push_back({what, utf16.Of(what)});
-        result.bytes += '?';
+        if (what.kind == ErrorKind::kLost) {
+            auto found = lost.find(what.character);
+            if (found == lost.end())
+                found = lost.emplace(what.character, RoundTripOf(what.character, encoding)).first;
+            result.bytes += found->second.bytes;
+        } else {
+            result.bytes += '?';
+        }
         at = what.byteOffset + what.bytes.size();
     };
     std::size_t piece = kLargePiece;
@@ -99,9 +108,9 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
                 !stream.HoldsCutCharacter()) {
                 ConversionError what;
                 what.kind = ErrorKind::kUnmappable;
-                if (const auto found = readBack.find(next.codePoint); found != readBack.end()) {
+                if (const auto found = lost.find(next.codePoint); found != lost.end()) {
                     what.kind = ErrorKind::kLost;
-                    what.readBack = found->second;
+                    what.readBack = found->second.readBack;
                 }
                 what.byteOffset = at;
                 what.charIndex = stream.CharsConverted();
@@ -121,7 +130,6 @@ LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding) {
             if (what.kind == ErrorKind::kUnmappable || what.kind == ErrorKind::kLost) {
                 refused.Insert(what.character);
             }
-            if (what.kind == ErrorKind::kLost) readBack.emplace(what.character, what.readBack);
             stream.SkipError();
             replace(what);
             piece = kSmallPiece;

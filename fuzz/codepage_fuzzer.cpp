@@ -100,7 +100,8 @@ void CheckRoundTrip(std::string_view text, std::string_view back, const Encoding
 }
 
 // The lossy form is the text between the replaced characters, each part encoded on its own,
-// with a "?" for each replaced one, at the positions it lists.
+// with a "?" for each replaced one (the converter's own bytes for a lost one), at the positions it
+// lists.
 void CheckLossy(std::string_view input, const Encoding& encoding,
                 const kalvex::codepage::LossyEncodeResult& lossy) {
     FUZZ_CHECK(!lossy.error);
@@ -114,7 +115,10 @@ void CheckLossy(std::string_view input, const Encoding& encoding,
         const std::string_view part = input.substr(from, what.byteOffset - from);
         const auto encoded = Encode(part, encoding);
         FUZZ_CHECK(!encoded.error);
-        expected += encoded.bytes + "?";
+        expected += encoded.bytes;
+        expected += replaced.what.kind == ErrorKind::kLost
+                        ? kalvex::codepage::RoundTripOf(replaced.what.character, encoding).bytes
+                        : std::string("?");
         for (const char32_t c : CodePoints(part)) utf16 += c > 0xFFFF ? 2 : 1;
         chars += CodePoints(part).size();
         FUZZ_CHECK(what.charIndex == chars && replaced.utf16Index == utf16);

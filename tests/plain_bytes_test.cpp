@@ -224,11 +224,11 @@ class PlainBytesTest : public QObject {
         QTest::newRow("Shift_JIS: half-width katakana, backslash")
             << "shift_jis" << QStringLiteral("ｱ\\") << QByteArray("b1 5c") << L{};
         // Characters the code page would write but read back as others are lost like those it
-        // lacks.
+        // lacks, and written as the code page writes them.
         QTest::newRow("Shift_JIS would give back ¥ as a backslash")
-            << "shift_jis" << QStringLiteral("¥1") << QByteArray("3f 31") << L{{0, 1}};
+            << "shift_jis" << QStringLiteral("¥1") << QByteArray("5c 31") << L{{0, 1}};
         QTest::newRow("GBK would drop a tag character")
-            << "gbk" << QStringLiteral("a\U000E0001") << QByteArray("61 3f") << L{{1, 2}};
+            << "gbk" << QStringLiteral("a\U000E0001b") << QByteArray("61 62") << L{{1, 2}};
         QTest::newRow("EUC-KR") << "euc-kr" << QStringLiteral("한국") << QByteArray("c7 d1 b1 b9")
                                 << L{};
         QTest::newRow("Windows-1252 lacks Cyrillic")

@@ -77,12 +77,16 @@ TEST(Lost, StopsTheEncodingAndSaysWhatTheCharacterReadsBackAs) {
     EXPECT_EQ(DescribeError(*tag.error, gbk),
               "character U+E0001 (\U000E0001) at character index 1, byte offset 1 is dropped by "
               "GBK");
-    // The lossy form marks it like a character the code page lacks.
+    // The lossy form lists it, and writes what the converter writes: the look-alike, or nothing.
     const LossyEncodeResult lossy = EncodeLossy("¥¥a", sjis);
-    EXPECT_EQ(lossy.bytes, "??a");
+    EXPECT_EQ(lossy.bytes, "\\\\a");
     ASSERT_EQ(lossy.replaced.size(), 2u);
     EXPECT_EQ(lossy.replaced[1].what.kind, ErrorKind::kLost);
     EXPECT_EQ(lossy.replaced[1].what.readBack, "\\");
+    const LossyEncodeResult dropped = EncodeLossy("a\U000E0001b", gbk);
+    EXPECT_EQ(dropped.bytes, "ab");
+    ASSERT_EQ(dropped.replaced.size(), 1u);
+    EXPECT_EQ(dropped.replaced[0].utf16Index, 1u);
     // Vietnamese typed as letters and separate tone marks is kept.
     const Encoding vietnamese = *FindEncoding("1258");
     EXPECT_FALSE(Encode("Vi\u00EA\u0323t", vietnamese).error.has_value());

@@ -116,14 +116,16 @@ class TextFieldMarksTest : public QObject {
     void tooltipShowsOverMarkedCharactersOnly() {
         m_field->setText(QStringLiteral("ab\u00e9cd"));
         m_field->setMarkedRanges({{2, 1}});
-        m_field->setMarkToolTip(QStringLiteral("marked"));
+        m_field->setMarkToolTip([this](const MarkedRange& mark) {
+            return QStringLiteral("%1 marked").arg(m_field->text().mid(mark.start, mark.length));
+        });
         auto hover = [this](qsizetype position) {
             const QPoint at = m_field->characterRect(position).center();
             QHelpEvent event(QEvent::ToolTip, at, m_field->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(m_field->viewport(), &event);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
-        QCOMPARE(hover(2), "marked");
+        QCOMPARE(hover(2), "\u00e9 marked");
         QTRY_COMPARE(hover(0), "");
         QCOMPARE(hover(4), "");
     }

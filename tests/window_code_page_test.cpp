@@ -260,7 +260,8 @@ class WindowCodePageTest : public QObject, protected WindowFixture {
         Type(plain, QStringLiteral("a\U0001F600b"));
         QCOMPARE(PlainBytesOf(Text(IDC_ENC_COMBINED)), "a?b");
         QCOMPARE(plain->markedRanges(), (std::vector<MarkedRange>{{1, 2}}));
-        QVERIFY(plain->markToolTip().contains("GBK"));
+        QCOMPARE(plain->markToolTip(plain->markedRanges().front()).section('\n', 0, 0),
+                 "\U0001F600 会变成 ?");
         QCOMPARE(m_messages.size(), 0u);  // typing never asks
 
         m_answer = yes ? kalvex::dlg::MessageAnswer::kYes : kalvex::dlg::MessageAnswer::kNo;

@@ -118,6 +118,31 @@ class WindowEncodingTest : public QObject {
         QFETCH(QString, label);
         QCOMPARE(kalvex::ChoiceLabel(entry, inForce, reading), label);
     }
+
+    void lostCharacterSaysWhatItBecomes_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("lacked") << "gbk" << QStringLiteral("\U0001F600")
+                                << QStringLiteral("\U0001F600 会变成 ?");
+        QTest::newRow("look-alike")
+            << "shift_jis" << QStringLiteral("¥") << QStringLiteral("¥ 会变成 \\");
+        QTest::newRow("best fit") << "shift_jis" << QStringLiteral("〜")
+                                  << QStringLiteral("〜 会变成 ～");
+        QTest::newRow("dropped, shown by number")
+            << "gbk" << QStringLiteral("\U000E0001") << QStringLiteral("U+E0001 会被丢掉");
+        QTest::newRow("a surrogate alone")
+            << "gbk" << QString(QChar(0xD83D)) << QStringLiteral("U+D83D 会变成 ?");
+    }
+    void lostCharacterSaysWhatItBecomes() {
+        QFETCH(QString, encoding);
+        QFETCH(QString, character);
+        QFETCH(QString, firstLine);
+        const QString tip =
+            kalvex::LostCharacterToolTip(character, Named(encoding.toLatin1().constData()));
+        QCOMPARE(tip.section('\n', 0, 0), firstLine);
+        QVERIFY(tip.contains(encoding, Qt::CaseInsensitive));
+    }
 };
 
 QTEST_MAIN(WindowEncodingTest)

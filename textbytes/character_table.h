@@ -17,7 +17,7 @@ namespace kalvex::textbytes {
 class CharacterTable {
   public:
     // An entry: the number of bytes (0 to 4, or kLong for more, read through Long), with kLost
-    // set when the code page could not hold the character and wrote its replacement instead.
+    // set when the character does not come back: the code page wrote "?", a look-alike or nothing.
     static constexpr std::uint8_t kLengthMask = 0x07;
     static constexpr std::uint8_t kLong = 0x05;
     static constexpr std::uint8_t kLost = 0x08;

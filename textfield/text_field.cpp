@@ -337,10 +337,10 @@ bool TextField::event(QEvent* event) {
 bool TextField::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const MarkedRange* mark = m_markToolTip.isEmpty() ? nullptr : MarkAt(help->pos());
-        if (mark) {
-            QToolTip::showText(help->globalPos(), m_markToolTip, viewport(),
-                               characterRect(mark->start));
+        const MarkedRange* mark = m_markToolTip ? MarkAt(help->pos()) : nullptr;
+        const QString tip = mark ? m_markToolTip(*mark) : QString();
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport(), characterRect(mark->start));
         } else {
             QToolTip::hideText();
         }

@@ -51,9 +51,10 @@ QString DescribeReading(const TextReading& reading);
 QString ChoiceLabel(const EncodingChoice& entry, const EncodingChoice& inForce,
                     const std::optional<TextReading>& lastReading);
 
-// The tooltip over a character marked as lost, and the question the encrypt button asks before
-// it copies a line that lost `count` characters.
-QString LostCharacterToolTip(const codepage::Encoding& encoding);
+// The tooltip over `character` (one character, a pair of surrogates or one alone), marked as
+// lost under `encoding`: what it turns into, "¥ 会变成 \", and why; and the question the encrypt
+// button asks before it copies a line that lost `count` characters.
+QString LostCharacterToolTip(const QString& character, const codepage::Encoding& encoding);
 QString LostCharactersQuestion(const codepage::Encoding& encoding, qsizetype count);
 
 }  // namespace kalvex

@@ -23,7 +23,7 @@ struct DecodeResult {
     std::optional<ConversionError> error;
 };
 
-// One character that a lossy encoding wrote as "?".
+// One character that a lossy encoding could not write as itself.
 struct Replacement {
     ConversionError what;      // kUnmappable, kLost or kInvalidUtf8, with its position
     std::uint64_t utf16Index;  // its position counted in UTF-16 code units, as Qt strings count
@@ -44,9 +44,10 @@ EncodeResult Encode(std::string_view text, const Encoding& encoding);
 DecodeResult Decode(std::string_view bytes, const Encoding& encoding);
 
 // As the code page's own converter writes a text it cannot fully hold: "?" for each character
-// it has no bytes for, and for each malformed UTF-8 sequence; every such place is listed. A
-// character it would write but not read back as itself (round_trip.h) is a "?" too: a visible
-// mark where a look-alike would change the text without a word.
+// it has no bytes for, and for each malformed UTF-8 sequence; a character it would write but not
+// read back as itself (round_trip.h) as the converter writes it (Shift_JIS's ¥ as the backslash's
+// byte, a tag character as nothing). Every such place is listed, so that the caller can show what
+// each one turns into.
 LossyEncodeResult EncodeLossy(std::string_view text, const Encoding& encoding);
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,13 @@ class TextField : public QAbstractScrollArea {
     // setText drops them all.
     const std::vector<MarkedRange>& markedRanges() const;
     void setMarkedRanges(std::vector<MarkedRange> marks);
-    // Shown as a tooltip while the pointer rests on a marked character.
-    const QString& markToolTip() const { return m_markToolTip; }
-    void setMarkToolTip(const QString& text) { m_markToolTip = text; }
+    // What a mark's tooltip says, shown while the pointer rests on a marked character: asked of
+    // the function set here when it shows, so that each mark can say what its character becomes.
+    using MarkToolTip = std::function<QString(const MarkedRange&)>;
+    QString markToolTip(const MarkedRange& mark) const {
+        return m_markToolTip ? m_markToolTip(mark) : QString();
+    }
+    void setMarkToolTip(MarkToolTip toolTip) { m_markToolTip = std::move(toolTip); }
 
     // The text being composed by an input method, not yet part of the text.
     QString preeditText() const;
@@ -146,7 +151,7 @@ class TextField : public QAbstractScrollArea {
 
     std::unique_ptr<ControlView> m_view;
     std::unique_ptr<TextControl> m_control;
-    QString m_markToolTip;
+    MarkToolTip m_markToolTip;
 
     QBasicTimer m_blinkTimer;
     bool m_caretShown = true;
