@@ -425,21 +425,32 @@ void ClearField(CKalvexDlg& dlg, int id) {
     DrainLongestPass();
 }
 
-// A paste with Ctrl+V into an empty field; its longest pass against `targetMs`.
+// A paste with Ctrl+V into an empty field; its longest pass against `targetMs`, with the page
+// faults of the window's thread meanwhile: the first paste of a text that long in the process
+// takes its memory fresh from the system. `again` pastes it a second time, into a heap that
+// has served it once.
 void PasteRow(CKalvexDlg& dlg, int id, const QString& what, qsizetype bytes, const QString& text,
-              double targetMs) {
-    ClearField(dlg, id);
+              double targetMs, bool again = false) {
     QWidget* field = dlg.GetDlgItem(id);
     QGuiApplication::clipboard()->setText(text);
-    field->setFocus();
-    DrainLongestPass(20);
-    const double pass =
-        ActionPass(dlg, [&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
-    const bool right = dlg.GetDlgItemText(id).size() == text.size() ||
-                       qobject_cast<QLineEdit*>(field);  // a key field keeps a number's worth
-    Row(QStringLiteral("paste of %1 of %2 into %3, longest pass").arg(Human(bytes), what).arg(id),
-        QStringLiteral("%1 ms").arg(pass, 0, 'f', 1) + (right ? "" : " (text not all there)"),
-        QStringLiteral("<= %1 ms").arg(targetMs), pass <= targetMs && right);
+    for (int round = 0; round < (again ? 2 : 1); ++round) {
+        ClearField(dlg, id);
+        field->setFocus();
+        DrainLongestPass(20);
+        const long faults = ThreadPageFaults();
+        const double pass =
+            ActionPass(dlg, [&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); });
+        const long faulted = ThreadPageFaults() - faults;
+        const bool right = dlg.GetDlgItemText(id).size() == text.size() ||
+                           qobject_cast<QLineEdit*>(field);  // a key field keeps a number's worth
+        Row(QStringLiteral("paste of %1 of %2 into %3%4, longest pass")
+                .arg(Human(bytes), what)
+                .arg(id)
+                .arg(round == 0 ? QString() : QStringLiteral(", again")),
+            QStringLiteral("%1 ms (%2 page faults)").arg(pass, 0, 'f', 1).arg(faulted) +
+                (right ? "" : " (text not all there)"),
+            QStringLiteral("<= %1 ms").arg(targetMs), pass <= targetMs && right);
+    }
     ClearField(dlg, id);
     QGuiApplication::clipboard()->clear();
 }
@@ -521,7 +532,7 @@ void ActionRows(CKalvexDlg& dlg, int maxMib, int keys) {
         const double target = size <= (1 << 20) ? 16 : 100;
         for (const int id : {IDC_ENC_PLAIN, IDC_DEC_COMBINED, IDC_DEC_CIPHER})
             PasteRow(dlg, id, QStringLiteral("mixed scripts"), size, MixedScripts(size, true),
-                     target);
+                     target, id == IDC_ENC_PLAIN);
         ClickWhileComposingRow(dlg, size, target);
     }
     KeyFieldRows(dlg);
@@ -535,8 +546,13 @@ void ActionRows(CKalvexDlg& dlg, int maxMib, int keys) {
     auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
+    // The first key near emoji also finds, once per process, which fallback fonts hold the
+    // characters around it, and takes fresh memory for the text's room to grow.
     Row(QStringLiteral("keystroke in the middle of 1 MiB of emoji, median / worst of %1").arg(keys),
-        MedianWorst(ms), "worst <= 16 ms", sorted.back() <= 16);
+        MedianWorst(ms) + QStringLiteral(" (first key %1 ms, %2 page faults)")
+                              .arg(ms.front(), 0, 'f', 1)
+                              .arg(faults.front()),
+        "worst <= 16 ms", sorted.back() <= 16);
     Row("keystroke in the middle of 1 MiB of emoji, CPU time of the window's thread, median / "
         "worst",
         MedianWorst(cpu), "-", true);
@@ -664,6 +680,9 @@ int main(int argc, char* argv[]) {
     dlg.Create();
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
+    // Focused as the window a user types in is: its fields take the focus and act on it.
+    dlg.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dlg)) return 1;
     dlg.repaint();
     const double fromExec = MsSinceExec();
     Row("start-up to window shown (from main(), offscreen)",

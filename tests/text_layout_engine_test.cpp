@@ -110,6 +110,7 @@ class TextLayoutEngineTest : public QObject {
     void matchesWholeParagraphLayout_data();
     void matchesWholeParagraphLayout();
     void editsMatchFreshLayout();
+    void editsAtAParagraphStart();
     void editsTurnParagraphs();
     void typingWhileLayingOut();
     void laysOutLazily();
@@ -380,6 +381,33 @@ qsizetype RowIn(const std::vector<qsizetype>& rows, qsizetype position) {
 
 }  // namespace
 
+// Edits right at a paragraph's start leave the rows before it, except where the line feed typed
+// there joins the carriage return before it into one break.
+void TextLayoutEngineTest::editsAtAParagraphStart() {
+    const QString prose = Repeated(Prose(), 6);
+    const struct {
+        const char* name;
+        QString before;
+        QString inserted;
+    } cases[] = {
+        {"after a line feed", prose + u'\n' + prose, QStringLiteral("word ")},
+        {"a line feed after a carriage return", prose + u'\r' + prose, QStringLiteral("\n")},
+        {"a break after a carriage return", prose + u'\r' + prose, QStringLiteral("\r\n")},
+    };
+    for (const auto& c : cases) {
+        QString text = c.before;
+        TextLayoutEngine engine;
+        engine.SetFont(FieldFont());
+        engine.SetWidth(300);
+        engine.SetText(&text);
+        TextLayoutEngineProbe::AllRowStarts(engine);
+        const qsizetype at = prose.size() + 1;
+        text.insert(at, c.inserted);
+        engine.TextReplaced(at, 0, c.inserted.size());
+        QVERIFY2(TextLayoutEngineProbe::AllRowStarts(engine) == ExactRows(text, 300), c.name);
+    }
+}
+
 // Far past what is laid out, the rows near a position are laid out on their own from the start
 // of its paragraph: the very rows a layout from the start gives, with the same geometry, before
 // and after it as far as asked. Edits there and before keep them so. Once the layout from the
@@ -429,6 +457,14 @@ void TextLayoutEngineTest::rowsNearAFarPosition() {
         engine.TextReplaced(end - 5, 0, 1);
     }
     checkNear(end, "typed");
+    // A key and a line break in paragraphs further up among the far rows: the rows of the
+    // paragraphs after them come back, moved along, as the rows of the text as it is.
+    for (const QString& typed : {QStringLiteral("k"), QStringLiteral("\n")}) {
+        const qsizetype above = engine.RowStart(engine.RowNear(end) - 12) + 3;
+        text.insert(above, typed);
+        engine.TextReplaced(above, 0, 1);
+        checkNear(end, typed == u"k" ? "typed above" : "line break above");
+    }
     const qsizetype paragraph = text.lastIndexOf(u'\n', engine.RowStart(engine.RowNear(end)) - 1);
     text.insert(text.size() / 2, QStringLiteral("new\n"));
     engine.TextReplaced(text.size() / 2 - 4, 0, 4);

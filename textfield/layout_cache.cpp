@@ -21,9 +21,10 @@ constexpr qsizetype kMaxSpareChars = 3000;
 
 RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spare) {
     ForgetRenumbered();
+    PlaceMoved();
     for (auto it = m_layouts.begin(); it != m_layouts.end(); ++it) {
         const RowLayout& cached = **it;
-        if (cached.usableFrom <= first && cached.firstRow + cached.rows > last) {
+        if (!cached.moved && cached.usableFrom <= first && cached.firstRow + cached.rows > last) {
             std::rotate(it, it + 1, m_layouts.end());
             return *m_layouts.back();
         }
@@ -41,6 +42,12 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
     if (nextParagraph >= 0) {
         paragraphEnd = nextParagraph - BreakLengthBefore(m_shaper.Text(), nextParagraph);
         paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
+    }
+    if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd)) {
+        ForgetRenumbered();
+        if (m_layouts.size() >= kCachedLayouts) m_layouts.erase(m_layouts.begin());
+        m_layouts.push_back(std::move(whole));
+        return *m_layouts.back();
     }
     last = std::min(last, paragraphLast);
     last = std::min(last, rows.KnownEnd(first) - 1);
@@ -85,19 +92,73 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
     return *m_layouts.back();
 }
 
+std::unique_ptr<RowLayout> LayoutCache::TakeParagraph(qsizetype paragraph, qsizetype end) {
+    std::unique_ptr<QTextLayout> layout = m_rows.TakeParagraphLayout(paragraph, end);
+    if (!layout) return nullptr;
+    // Its lines are the paragraph's rows in the table, unless these were laid out again since.
+    const qsizetype first = m_rows.FirstRowFrom(paragraph);
+    const int lines = layout->lineCount();
+    if (lines == 0 || first + lines > m_rows.KnownEnd(first)) return nullptr;
+    for (int i = 0; i < lines; ++i) {
+        if (m_rows.Start(first + i) != paragraph + layout->lineAt(i).textStart()) return nullptr;
+    }
+    auto made = std::make_unique<RowLayout>();
+    made->start = paragraph;
+    made->firstRow = first;
+    made->usableFrom = first;
+    made->rows = lines;
+    made->end = end;
+    made->paragraph = paragraph;
+    made->rtl = m_shaper.RightToLeft(paragraph);
+    made->layout = std::move(layout);
+    return made;
+}
+
 LayoutCache::RowLine LayoutCache::LineOf(qsizetype row) {
     RowLayout& covering = Covering(row, row, kGeometryRows);
     return {&covering, covering.layout->lineAt(int(row - covering.firstRow))};
 }
 
-void LayoutCache::TextReplaced(qsizetype position) {
+void LayoutCache::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
     ForgetRenumbered();
-    // A layout's last row must end before the open row the edit left (the row table's last kept
-    // row, whose end is laid out again).
     std::erase_if(m_layouts, [&](const std::unique_ptr<RowLayout>& cached) {
-        return cached->end > position ||
+        if (cached->paragraph > position + removed) {
+            // A later paragraph: its text is as it was, only further on; so are its rows, under
+            // numbers that the edit may have changed.
+            cached->start += added - removed;
+            cached->end += added - removed;
+            cached->paragraph += added - removed;
+            cached->moved = true;
+            return false;
+        }
+        // A layout's last row must end before the open row the edit left (the row table's last
+        // kept row, whose end is laid out again).
+        return cached->moved || cached->end > position ||
                cached->firstRow + cached->rows > m_rows.KnownEnd(cached->firstRow) - 1 ||
                m_shaper.RightToLeft(cached->paragraph) != cached->rtl;
+    });
+}
+
+void LayoutCache::PlaceMoved() {
+    std::erase_if(m_layouts, [&](const std::unique_ptr<RowLayout>& cached) {
+        if (!cached->moved) return false;
+        RowLayout& moved = *cached;
+        if (!m_rows.IsLaidOut(moved.start)) return false;  // not yet: kept for when it is
+        const qsizetype first = m_rows.FirstRowFrom(moved.start);
+        if (first >= m_rows.KnownEnd(first) || m_rows.Start(first) != moved.start ||
+            m_shaper.RightToLeft(moved.paragraph) != moved.rtl)
+            return true;
+        // Every line it uses must still be a row of the table, as when it was made.
+        const int lines = moved.layout->lineCount();
+        for (qsizetype i = 1; i <= moved.rows && i < lines; ++i) {
+            if (first + i >= m_rows.KnownEnd(first) ||
+                moved.start + moved.layout->lineAt(int(i)).textStart() != m_rows.Start(first + i))
+                return true;
+        }
+        moved.usableFrom += first - moved.firstRow;
+        moved.firstRow = first;
+        moved.moved = false;
+        return false;
     });
 }
 

@@ -24,6 +24,9 @@ struct RowLayout {
     qsizetype end = 0;         // end of the text laid out, look-ahead included
     qsizetype paragraph = 0;   // start of the paragraph
     bool rtl = false;
+    // Moved along by an edit before its paragraph: its rows are found again, by position, once
+    // the row table has them.
+    bool moved = false;
     std::unique_ptr<QTextLayout> layout;
 };
 
@@ -46,11 +49,19 @@ class LayoutCache {
     RowLine LineOf(qsizetype row);
 
     void Clear() { m_layouts.clear(); }
-    // An edit at `position`, after the row table took it in: layouts wholly before the edit
-    // still hold, unless it turned their paragraph around.
-    void TextReplaced(qsizetype position);
+    // `removed` characters at `position` were replaced by `added`, after the row table took it
+    // in: layouts wholly before the edit still hold, unless it turned their paragraph around,
+    // and those of later paragraphs move along with their text.
+    void TextReplaced(qsizetype position, qsizetype removed, qsizetype added);
 
   private:
+    // The row table's layout of the whole paragraph [paragraph, end), if it has one whose lines
+    // are still the paragraph's rows.
+    std::unique_ptr<RowLayout> TakeParagraph(qsizetype paragraph, qsizetype end);
+    // Numbers the rows of moved layouts again where the row table knows them; drops those whose
+    // rows are no longer the table's.
+    void PlaceMoved();
+
     // Layouts of rows the row table numbered anew show other rows under their numbers now.
     void ForgetRenumbered();
 

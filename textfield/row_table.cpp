@@ -24,6 +24,10 @@ constexpr qsizetype kSmallChunkChars = 400;
 constexpr double kReachMs = 8;
 constexpr qsizetype kMinReachChars = 2000;
 constexpr qsizetype kMaxReachChars = 64 * 1024;
+// Whole paragraphs laid out last that are kept for drawing, and the longest such paragraph
+// (drawing lays out longer ones in pieces of its own).
+constexpr size_t kParagraphLayouts = 8;
+constexpr qsizetype kMaxParagraphLayoutChars = 3000;
 // How far back a likely row start is looked for after white space.
 constexpr qsizetype kWordStartChars = 256;
 // Rows before the far rows that a view scrolled there takes as theirs (a wheel turn, a page).
@@ -31,8 +35,12 @@ constexpr qsizetype kShownBeforeFar = 256;
 
 // The last row kept as it was when the rows from `rows` on are laid out again after an edit at
 // `position`: the row before the edit's; a row that starts inside a word may have taken its
-// start from the rows before it, so a little further back then.
-qsizetype KeptRow(const std::vector<qsizetype>& rows, const QString& text, qsizetype position) {
+// start from the rows before it, so a little further back then. Never further back than the
+// first row of the edit's paragraph: a paragraph's rows depend on its own text alone, and the
+// break before it stays as it was, unless a line feed typed at its start joined a carriage
+// return before it into one break.
+qsizetype KeptRow(const std::vector<qsizetype>& rows, const std::vector<qsizetype>& paragraphs,
+                  const QString& text, qsizetype position) {
     const qsizetype row =
         qsizetype(std::upper_bound(rows.begin(), rows.end(), position) - rows.begin()) - 1;
     qsizetype keep = std::max<qsizetype>(0, row - 1);
@@ -43,6 +51,16 @@ qsizetype KeptRow(const std::vector<qsizetype>& rows, const QString& text, qsize
     while (keep > 0 && keep > row - 3 &&
            (midWord(keep) || (keep + 1 < qsizetype(rows.size()) && midWord(keep + 1))))
         --keep;
+    const auto paragraph = std::upper_bound(paragraphs.begin(), paragraphs.end(), position);
+    const auto joinsBreak = [&](qsizetype p) {
+        return p > 0 && p < text.size() && text.at(p - 1) == u'\r' && text.at(p) == u'\n';
+    };
+    if (paragraph != paragraphs.begin() &&
+        (*(paragraph - 1) < position || !joinsBreak(*(paragraph - 1)))) {
+        const auto first = std::lower_bound(rows.begin(), rows.end(), *(paragraph - 1));
+        if (first != rows.end() && *first == *(paragraph - 1))
+            keep = std::max(keep, qsizetype(first - rows.begin()));
+    }
     return keep;
 }
 
@@ -53,6 +71,7 @@ qsizetype RowTable::Rows::IndexOf(qsizetype position) const {
 }
 
 void RowTable::Restart() {
+    m_paragraphLayouts.clear();
     m_start = Rows();
     DropTail();
     DropFar();
@@ -107,7 +126,7 @@ bool RowTable::Push(Rows& rows, qsizetype start, bool paragraph) {
     if (&rows != &m_start) {
         rows.starts.push_back(start);
         if (paragraph) rows.paragraphs.push_back(start);
-        return false;
+        return paragraph && m_far && &rows == &*m_far && TakeFarTail(start);
     }
     const bool tookTail = PushRow(start, paragraph);
     return MeetFar() || tookTail;
@@ -149,7 +168,8 @@ void RowTable::LayOut(Rows& rows, qsizetype chars) {
                 final = true;
             }
         }
-        QTextLayout layout;
+        auto owned = std::make_unique<QTextLayout>();
+        QTextLayout& layout = *owned;
         const int lines = m_shaper.Lay(layout, from, end, paragraph);
         if (end - from >= kSmallChunkChars) {
             const double ms = double(clock.nsecsElapsed()) / 1e6 / double(end - from);
@@ -160,6 +180,10 @@ void RowTable::LayOut(Rows& rows, qsizetype chars) {
         if (!final && lines <= 1) {
             limit *= 2;  // a row longer than the chunk: grow it
             continue;
+        }
+        if (final && from == paragraph && end - from <= kMaxParagraphLayoutChars) {
+            if (m_paragraphLayouts.size() >= kParagraphLayouts) m_paragraphLayouts.pop_front();
+            m_paragraphLayouts.push_back({from, end, std::move(owned)});
         }
         const int kept = final ? lines : lines - 1;
         for (int i = 1; i < kept; ++i) {
@@ -316,15 +340,27 @@ qsizetype RowTable::FirstRowFrom(qsizetype position) const {
                      rows.starts.begin());
 }
 
+std::unique_ptr<QTextLayout> RowTable::TakeParagraphLayout(qsizetype paragraph, qsizetype end) {
+    for (auto it = m_paragraphLayouts.begin(); it != m_paragraphLayouts.end(); ++it) {
+        if (it->start == paragraph && it->end == end) {
+            std::unique_ptr<QTextLayout> layout = std::move(it->layout);
+            m_paragraphLayouts.erase(it);
+            return layout;
+        }
+    }
+    return nullptr;
+}
+
 // Edits
 
 qsizetype RowTable::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
+    m_paragraphLayouts.clear();
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;  // in the text before the edit
     auto& rows = m_start.starts;
 
     // Every row from the one before the edit on is laid out again.
-    const qsizetype keep = KeptRow(rows, m_shaper.Text(), position);
+    const qsizetype keep = KeptRow(rows, m_start.paragraphs, m_shaper.Text(), position);
 
     // The old rows after the edit, shifted, and the ones still waiting from an earlier edit.
     std::vector<qsizetype> tail;
@@ -509,10 +545,15 @@ bool RowTable::MeetFar() {
 void RowTable::FarReplaced(qsizetype position, qsizetype removed, qsizetype added) {
     Rows& far = *m_far;
     const qsizetype paragraph = far.paragraphs.front();
+    const qsizetype delta = added - removed;
     if (position + removed <= paragraph - 1) {
         // Before the far rows' paragraph and its line break: they only move.
-        for (qsizetype& s : far.starts) s += added - removed;
-        for (qsizetype& p : far.paragraphs) p += added - removed;
+        for (qsizetype& s : far.starts) s += delta;
+        for (qsizetype& p : far.paragraphs) p += delta;
+        if (m_farTail) {
+            for (qsizetype& s : m_farTail->starts) s += delta;
+            for (qsizetype& p : m_farTail->paragraphs) p += delta;
+        }
         return;
     }
     if (position < far.starts.front()) {
@@ -520,7 +561,8 @@ void RowTable::FarReplaced(qsizetype position, qsizetype removed, qsizetype adde
         DropFar();
         return;
     }
-    const qsizetype keep = KeptRow(far.starts, m_shaper.Text(), position);
+    const qsizetype keep = KeptRow(far.starts, far.paragraphs, m_shaper.Text(), position);
+    KeepFarTail(position + removed, delta);
     far.starts.resize(size_t(keep) + 1);
     far.paragraphs.erase(
         std::upper_bound(far.paragraphs.begin() + 1, far.paragraphs.end(), far.starts.back()),
@@ -528,7 +570,51 @@ void RowTable::FarReplaced(qsizetype position, qsizetype removed, qsizetype adde
     far.complete = false;
 }
 
+bool RowTable::KeepFarTail(qsizetype editEnd, qsizetype delta) {
+    const Rows& far = *m_far;
+    // The first paragraph that starts after the edit; the edit left its line break before it
+    // as it was, or changed only what comes before that break.
+    const auto first = std::upper_bound(far.paragraphs.begin(), far.paragraphs.end(), editEnd);
+    if (first != far.paragraphs.end()) {
+        FarTail tail;
+        const auto from = std::lower_bound(far.starts.begin(), far.starts.end(), *first);
+        for (auto it = from; it != far.starts.end(); ++it) tail.starts.push_back(*it + delta);
+        for (auto it = first; it != far.paragraphs.end(); ++it)
+            tail.paragraphs.push_back(*it + delta);
+        tail.complete = far.complete;
+        m_farTail = std::move(tail);
+        return true;
+    }
+    // The rows laid out since an earlier edit end before the edit: the tail that edit left
+    // lies after this one and only moves.
+    if (m_farTail && m_farTail->paragraphs.front() > editEnd) {
+        for (qsizetype& s : m_farTail->starts) s += delta;
+        for (qsizetype& p : m_farTail->paragraphs) p += delta;
+        return true;
+    }
+    m_farTail.reset();
+    return false;
+}
+
+bool RowTable::TakeFarTail(qsizetype start) {
+    if (!m_farTail) return false;
+    FarTail& tail = *m_farTail;
+    if (start < tail.paragraphs.front()) return false;
+    if (start == tail.paragraphs.front()) {
+        Rows& far = *m_far;
+        far.starts.insert(far.starts.end(), tail.starts.begin() + 1, tail.starts.end());
+        far.paragraphs.insert(far.paragraphs.end(), tail.paragraphs.begin() + 1,
+                              tail.paragraphs.end());
+        far.complete = tail.complete;
+        m_farTail.reset();
+        return true;
+    }
+    m_farTail.reset();  // laid out past it: of no more use
+    return false;
+}
+
 void RowTable::DropFar() {
+    m_farTail.reset();
     if (!m_far) return;
     m_far.reset();
     ++m_numbering;

@@ -17,8 +17,12 @@
 #pragma once
 
 #include <QtGlobal>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QTextLayout;
 
 namespace kalvex::textfield {
 
@@ -95,6 +99,11 @@ class RowTable {
     qsizetype NextParagraphAfter(qsizetype position) const;
     qsizetype FirstRowFrom(qsizetype position) const;
 
+    // The layout of the whole paragraph [paragraph, end), if the rows were just laid out from
+    // it in one piece and the text has not changed since: handed over, so that drawing the rows
+    // an edit or a paste laid out does not shape them again.
+    std::unique_ptr<QTextLayout> TakeParagraphLayout(qsizetype paragraph, qsizetype end);
+
   private:
     // Rows laid out one after another from a row start.
     struct Rows {
@@ -150,12 +159,28 @@ class RowTable {
     void FarReplaced(qsizetype position, qsizetype removed, qsizetype added);
     void DropFar();
 
+    // Far rows of the paragraphs after an edit, shifted to the current text, taken back once the
+    // far rows are laid out again up to the first of them: a paragraph's rows depend on its own
+    // text alone.
+    struct FarTail {
+        std::vector<qsizetype> starts;      // from the first paragraph's start on
+        std::vector<qsizetype> paragraphs;  // the same paragraph first
+        bool complete = false;
+    };
+    // Keeps the far rows' paragraphs wholly after an edit of the text before it (`editEnd`) as
+    // the tail; true if there were any.
+    bool KeepFarTail(qsizetype editEnd, qsizetype delta);
+    // Takes the tail back after `start` was added to the far rows as a paragraph's start; true
+    // if it did.
+    bool TakeFarTail(qsizetype start);
+
     const ParagraphShaper& m_shaper;
 
     // The rows from the start of the text.
     Rows m_start;
     // Rows laid out far past them, if any.
     std::optional<Rows> m_far;
+    std::optional<FarTail> m_farTail;  // only with m_far
     quint64 m_numbering = 0;
 
     // Rows from before an edit, shifted to the current text, taken back once the new layout
@@ -167,6 +192,14 @@ class RowTable {
     std::vector<qsizetype> m_tailOpenEnds;
     bool m_tailComplete = false;  // whether the tail's last row ends the text
     size_t m_tailNext = 0;
+
+    // Whole paragraphs laid out last, for TakeParagraphLayout.
+    struct ParagraphLayout {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    std::deque<ParagraphLayout> m_paragraphLayouts;
 
     // Milliseconds per character of the chunks so far: emoji and other text in fallback fonts
     // lay out ten times slower than ASCII.

@@ -63,7 +63,7 @@ void TextLayoutEngine::SetText(const QString* text) {
 void TextLayoutEngine::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
     d->shaper.TextReplaced(position);
     d->rows.TextReplaced(position, removed, added);
-    d->cache.TextReplaced(position);
+    d->cache.TextReplaced(position, removed, added);
 }
 
 void TextLayoutEngine::SetFont(const QFont& font) {
