@@ -692,6 +692,8 @@ int main(int argc, char* argv[]) {
             QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
     }
 
+    // What the window does once shown, before anyone's first key (fallback fonts learnt).
+    Idle(500);
     if (memoryMib > 0) {
         Idle(300);
         MemoryRound(dlg, memoryMib, RssMib());

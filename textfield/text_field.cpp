@@ -2,6 +2,7 @@
 #include "textfield/text_field.h"
 
 #include "accessibility_events.h"
+#include "fallback_fonts.h"
 #include "frame_overlay.h"
 #include "layout_scheduler.h"
 #include "text_control.h"
@@ -367,6 +368,11 @@ void TextField::resizeEvent(QResizeEvent* event) {
         LayOutShownRows();
     }
     UpdateScrollBar();
+}
+
+void TextField::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    LearnFallbackFontsSoon(font());
 }
 
 void TextField::changeEvent(QEvent* event) {
