@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStringDecoder>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -195,15 +196,24 @@ void CKalvexDlg::OnBnClickedEncrypt() {
 void CKalvexDlg::ShowLostCharacters() {
     auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN));
     if (!field) return;
-    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
-    std::vector<textfield::MarkedRange> marks;
-    marks.reserve(lost.size());
-    for (const textbytes::LostCharacter& l : lost) marks.push_back({l.position, l.length});
-    field->setMarkedRanges(std::move(marks));
     field->setMarkToolTip(
         [field, encoding = WrittenEncoding(m_encoding)](const textfield::MarkedRange& mark) {
             return LostCharacterToolTip(field->text().mid(mark.start, mark.length), encoding);
         });
+    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
+    // The field moves its marks along with its edits, so most keys leave them as they should
+    // be; a text that the code page barely holds has hundreds of thousands of them, not to be
+    // built again on every key.
+    const std::vector<textfield::MarkedRange>& shown = field->markedRanges();
+    if (std::equal(lost.begin(), lost.end(), shown.begin(), shown.end(),
+                   [](const textbytes::LostCharacter& l, const textfield::MarkedRange& m) {
+                       return l.position == m.start && l.length == m.length;
+                   }))
+        return;
+    std::vector<textfield::MarkedRange> marks;
+    marks.reserve(lost.size());
+    for (const textbytes::LostCharacter& l : lost) marks.push_back({l.position, l.length});
+    field->setMarkedRanges(std::move(marks));
 }
 
 void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {
