@@ -28,6 +28,9 @@ qsizetype StretchEnd(const char16_t* text, qsizetype from, qsizetype length, qsi
     return end;
 }
 
+// Bytes kept free past the end of a whole conversion, for typing at the end.
+constexpr std::size_t kTypingRoomBytes = std::size_t(64) << 10;
+
 }  // namespace
 
 BytesMirror::BytesMirror(std::unique_ptr<CharacterWriter> writer) : m_writer(std::move(writer)) {}
@@ -44,6 +47,11 @@ std::string_view BytesMirror::Update(const QString& text, const std::optional<Te
         m_anchors.assign(1, Anchor{});
         m_size = 0;
         Replace(chars, size, 0, 0, size, 0, 0);
+        // Room for the keys that follow, made now rather than by the first of them: at the end
+        // of a long text it would copy all the bytes to a larger block, on fresh memory if the
+        // heap was trimmed meanwhile.
+        if (m_bytes.capacity() - m_bytes.size() < kTypingRoomBytes)
+            m_bytes.reserve(m_bytes.size() + kTypingRoomBytes);
         return m_bytes;
     }
     qsizetype prefix = std::min({change->prefix, size, m_size});
