@@ -43,12 +43,8 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
         paragraphEnd = nextParagraph - BreakLengthBefore(m_shaper.Text(), nextParagraph);
         paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
     }
-    if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd)) {
-        ForgetRenumbered();
-        if (m_layouts.size() >= kCachedLayouts) m_layouts.erase(m_layouts.begin());
-        m_layouts.push_back(std::move(whole));
-        return *m_layouts.back();
-    }
+    if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd))
+        return Keep(std::move(whole));
     last = std::min(last, paragraphLast);
     last = std::min(last, rows.KnownEnd(first) - 1);
     // Spare rows only while the layout stays short: QTextLayout cuts runs into items of
@@ -79,17 +75,28 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
         const int lines = m_shaper.Lay(*made->layout, made->start, end, paragraph);
         made->end = end;
         // The lines must be the table's rows; far more look-ahead settles any that are not.
-        bool same = lines >= made->rows;
-        for (qsizetype i = 1; same && i <= made->rows && i < lines; ++i) {
-            same = first + i < rows.KnownEnd(first) &&
-                   made->start + made->layout->lineAt(int(i)).textStart() == rows.Start(first + i);
-        }
+        const bool same =
+            lines >= made->rows && LinesAreRows(*made->layout, made->start, first, made->rows);
         if (same || end >= paragraphEnd) break;
     }
+    return Keep(std::move(made));
+}
+
+RowLayout& LayoutCache::Keep(std::unique_ptr<RowLayout> made) {
     ForgetRenumbered();
     if (m_layouts.size() >= kCachedLayouts) m_layouts.erase(m_layouts.begin());
     m_layouts.push_back(std::move(made));
     return *m_layouts.back();
+}
+
+bool LayoutCache::LinesAreRows(const QTextLayout& layout, qsizetype start, qsizetype firstRow,
+                               qsizetype rows) const {
+    for (qsizetype i = 1; i <= rows && i < layout.lineCount(); ++i) {
+        if (firstRow + i >= m_rows.KnownEnd(firstRow) ||
+            start + layout.lineAt(int(i)).textStart() != m_rows.Start(firstRow + i))
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<RowLayout> LayoutCache::TakeParagraph(qsizetype paragraph, qsizetype end) {
@@ -98,10 +105,9 @@ std::unique_ptr<RowLayout> LayoutCache::TakeParagraph(qsizetype paragraph, qsize
     // Its lines are the paragraph's rows in the table, unless these were laid out again since.
     const qsizetype first = m_rows.FirstRowFrom(paragraph);
     const int lines = layout->lineCount();
-    if (lines == 0 || first + lines > m_rows.KnownEnd(first)) return nullptr;
-    for (int i = 0; i < lines; ++i) {
-        if (m_rows.Start(first + i) != paragraph + layout->lineAt(i).textStart()) return nullptr;
-    }
+    if (lines == 0 || first >= m_rows.KnownEnd(first) || m_rows.Start(first) != paragraph ||
+        !LinesAreRows(*layout, paragraph, first, lines - 1))
+        return nullptr;
     auto made = std::make_unique<RowLayout>();
     made->start = paragraph;
     made->firstRow = first;
@@ -149,12 +155,7 @@ void LayoutCache::PlaceMoved() {
             m_shaper.RightToLeft(moved.paragraph) != moved.rtl)
             return true;
         // Every line it uses must still be a row of the table, as when it was made.
-        const int lines = moved.layout->lineCount();
-        for (qsizetype i = 1; i <= moved.rows && i < lines; ++i) {
-            if (first + i >= m_rows.KnownEnd(first) ||
-                moved.start + moved.layout->lineAt(int(i)).textStart() != m_rows.Start(first + i))
-                return true;
-        }
+        if (!LinesAreRows(*moved.layout, moved.start, first, moved.rows)) return true;
         moved.usableFrom += first - moved.firstRow;
         moved.firstRow = first;
         moved.moved = false;

@@ -55,6 +55,12 @@ class LayoutCache {
     void TextReplaced(qsizetype position, qsizetype removed, qsizetype added);
 
   private:
+    // Keeps a new layout as the most recent, in place of the oldest when full.
+    RowLayout& Keep(std::unique_ptr<RowLayout> made);
+    // Whether the lines 1 to `rows` of `layout` (those it has), laid out from `start` as row
+    // `firstRow`, start where the table's rows after `firstRow` do.
+    bool LinesAreRows(const QTextLayout& layout, qsizetype start, qsizetype firstRow,
+                      qsizetype rows) const;
     // The row table's layout of the whole paragraph [paragraph, end), if it has one whose lines
     // are still the paragraph's rows.
     std::unique_ptr<RowLayout> TakeParagraph(qsizetype paragraph, qsizetype end);

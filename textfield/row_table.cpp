@@ -64,6 +64,11 @@ qsizetype KeptRow(const std::vector<qsizetype>& rows, const std::vector<qsizetyp
     return keep;
 }
 
+// Moves row or paragraph starts along with the text after an edit.
+void Shift(std::vector<qsizetype>& starts, qsizetype delta) {
+    for (qsizetype& s : starts) s += delta;
+}
+
 }  // namespace
 
 qsizetype RowTable::Rows::IndexOf(qsizetype position) const {
@@ -548,11 +553,11 @@ void RowTable::FarReplaced(qsizetype position, qsizetype removed, qsizetype adde
     const qsizetype delta = added - removed;
     if (position + removed <= paragraph - 1) {
         // Before the far rows' paragraph and its line break: they only move.
-        for (qsizetype& s : far.starts) s += delta;
-        for (qsizetype& p : far.paragraphs) p += delta;
+        Shift(far.starts, delta);
+        Shift(far.paragraphs, delta);
         if (m_farTail) {
-            for (qsizetype& s : m_farTail->starts) s += delta;
-            for (qsizetype& p : m_farTail->paragraphs) p += delta;
+            Shift(m_farTail->starts, delta);
+            Shift(m_farTail->paragraphs, delta);
         }
         return;
     }
@@ -570,30 +575,26 @@ void RowTable::FarReplaced(qsizetype position, qsizetype removed, qsizetype adde
     far.complete = false;
 }
 
-bool RowTable::KeepFarTail(qsizetype editEnd, qsizetype delta) {
+void RowTable::KeepFarTail(qsizetype editEnd, qsizetype delta) {
     const Rows& far = *m_far;
     // The first paragraph that starts after the edit; the edit left its line break before it
     // as it was, or changed only what comes before that break.
     const auto first = std::upper_bound(far.paragraphs.begin(), far.paragraphs.end(), editEnd);
     if (first != far.paragraphs.end()) {
         FarTail tail;
-        const auto from = std::lower_bound(far.starts.begin(), far.starts.end(), *first);
-        for (auto it = from; it != far.starts.end(); ++it) tail.starts.push_back(*it + delta);
-        for (auto it = first; it != far.paragraphs.end(); ++it)
-            tail.paragraphs.push_back(*it + delta);
+        tail.starts.assign(std::lower_bound(far.starts.begin(), far.starts.end(), *first),
+                           far.starts.end());
+        tail.paragraphs.assign(first, far.paragraphs.end());
         tail.complete = far.complete;
         m_farTail = std::move(tail);
-        return true;
+    } else if (!m_farTail || m_farTail->paragraphs.front() <= editEnd) {
+        // Nothing after the edit, and no tail from an earlier edit lying after it.
+        m_farTail.reset();
+        return;
     }
-    // The rows laid out since an earlier edit end before the edit: the tail that edit left
-    // lies after this one and only moves.
-    if (m_farTail && m_farTail->paragraphs.front() > editEnd) {
-        for (qsizetype& s : m_farTail->starts) s += delta;
-        for (qsizetype& p : m_farTail->paragraphs) p += delta;
-        return true;
-    }
-    m_farTail.reset();
-    return false;
+    // This edit's tail, or one an earlier edit left after the rows laid out since: it moves.
+    Shift(m_farTail->starts, delta);
+    Shift(m_farTail->paragraphs, delta);
 }
 
 bool RowTable::TakeFarTail(qsizetype start) {

@@ -168,8 +168,8 @@ class RowTable {
         bool complete = false;
     };
     // Keeps the far rows' paragraphs wholly after an edit of the text before it (`editEnd`) as
-    // the tail; true if there were any.
-    bool KeepFarTail(qsizetype editEnd, qsizetype delta);
+    // the tail, or moves the tail an earlier edit left if it lies after this one.
+    void KeepFarTail(qsizetype editEnd, qsizetype delta);
     // Takes the tail back after `start` was added to the far rows as a paragraph's start; true
     // if it did.
     bool TakeFarTail(qsizetype start);
