@@ -55,12 +55,13 @@ constexpr quint64 kFixedSeeds[] = {1, 20260, 777777};
 constexpr int kDefaultSteps = 120;
 // Sessions that once found a fault, replayed in full: seed 44 typed into the decoding panel's
 // combined line while its layout was still under way, until the rows kept for later had piled
-// up past the memory there was.
+// up past the memory there was; seed 3901061513 set a key field while a composition was open in
+// the plaintext, whose commit encrypted and read the key field before the new number went in.
 struct Replay {
     quint64 seed;
     int steps;
 };
-constexpr Replay kReplays[] = {{44, 840}};
+constexpr Replay kReplays[] = {{44, 840}, {3901061513, 1604}};
 
 // What a crash leaves behind: the seed and the step that was running, written from the signal
 // handler so that the run can be replayed.
@@ -624,8 +625,16 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         }
         if (acted) {
             for (int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
+                const bool typed = rec.typedInto.count(id) != 0;
+                // A composition in the plaintext is committed, and encrypted, by the focus leaving
+                // it: before anything is typed here, so the field was read as it stood.
+                if (typed && rec.committedInto == IDC_ENC_PLAIN) {
+                    if (const auto n = kalvex::dlg::ParseIntegerField(before.at(id)))
+                        m_lastValidKey[id] = *n;
+                    continue;
+                }
                 // A composition the action's click committed was read and written back with it.
-                if (rec.typedInto.count(id) && rec.committedInto != id) continue;
+                if (typed && rec.committedInto != id) continue;
                 if (const auto n = kalvex::dlg::ParseIntegerField(after[id]))
                     m_lastValidKey[id] = *n;
             }
