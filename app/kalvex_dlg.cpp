@@ -79,6 +79,10 @@ CKalvexDlg::CKalvexDlg(QWidget* parent)
       m_hIcon(dlg::LoadIcon(IDR_MAINFRAME)),
       m_credit(CreditText()) {}
 
+// A window quit while it shows (the session ending, say) commits a pending composition as it
+// hides: while the members that the commit's encryption writes are still here.
+CKalvexDlg::~CKalvexDlg() { DestroyWindow(); }
+
 QString CKalvexDlg::CreditText() { return QStringLiteral("Kalvex制作\u3000Kalvex 项目 @Kalvex"); }
 
 QString CKalvexDlg::AboutCaption() { return QStringLiteral("About 关于"); }

@@ -66,7 +66,17 @@ class ExchangeScope {
 CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_template(&dialogTemplate) {}
 
-CDialogEx::~CDialogEx() = default;
+CDialogEx::~CDialogEx() {
+    // QDialog's destructor hides a window still shown; no notification may reach this dialog's
+    // handlers from there.
+    m_destroyed = true;
+}
+
+void CDialogEx::DestroyWindow() {
+    hide();
+    m_destroyed = true;
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 void CDialogEx::Create() {
     if (m_created) return;
@@ -192,7 +202,7 @@ void CDialogEx::setVisible(bool visible) {
 
 void CDialogEx::Notify(Notification code, int controlId) {
     // Text set and focus moved by an exchange are the program's own doing, not the user's.
-    if (InExchange()) return;
+    if (InExchange() || m_destroyed) return;
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (entry.code == code && entry.controlId == controlId) {
             (this->*entry.handler)();

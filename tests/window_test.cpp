@@ -508,6 +508,24 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(Text(IDC_ENC_PLAIN), "中文你好测试");
     }
 
+    // A window destroyed while it shows (the session ending under it) commits a pending
+    // composition as it hides, while the window is whole: the commit is encrypted once, and
+    // nothing after it reaches the members that are gone (the sanitizer build checks that).
+    void destroyingTheWindowWhileComposingEncryptsTheCommitFirst() {
+        auto* plain = static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        m_dlg->SetDlgItemText(IDC_ENC_PLAIN, QString(300'000, u'文'));
+        QTest::keyClick(plain, Qt::Key_End, Qt::ControlModifier);
+        kalvex::SeedKeyTwoGenerator(7);
+        kalvex::NextKeyTwo();
+        const std::int64_t secondDraw = kalvex::NextKeyTwo();
+        kalvex::SeedKeyTwoGenerator(7);
+        kalvex::test::FakeInputMethod::Instance()->Compose(QStringLiteral("测试"));
+        CloseWindow();
+        QVERIFY(kalvex::test::FakeInputMethod::Instance()->Composing().isEmpty());
+        QCOMPARE(kalvex::NextKeyTwo(), secondDraw);
+    }
+
     // Read-only fields keep what the window wrote, whatever way in is tried: the input method
     // (asked whether the field takes input, composing, committing, replacing), keys, the
     // clipboard and the X11 selection, drops, undo and redo, and the context menu's entries.

@@ -29,6 +29,7 @@ void CopyTextToClipboard(const QString& text);
 class CKalvexDlg : public dlg::CDialogEx {
   public:
     explicit CKalvexDlg(QWidget* parent = nullptr);
+    ~CKalvexDlg() override;
 
     void OnBnClickedEncrypt();
     void OnEnChangeEncPlain();

@@ -66,6 +66,11 @@ class CDialogEx : public QDialog {
     virtual void OnOK();
     virtual void OnCancel();
 
+    // Hides the window and cuts its controls off from the dialog; a derived dialog calls it first
+    // in its destructor. Hiding a window ends a pending composition, and the commit edits a
+    // field: it must reach handlers and members that still exist, and nothing after it may.
+    void DestroyWindow();
+
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
     void setVisible(bool visible) override;
@@ -78,6 +83,7 @@ class CDialogEx : public QDialog {
     std::map<int, QWidget*> m_controls;
     int m_exchangeDepth = 0;
     bool m_created = false;
+    bool m_destroyed = false;
 };
 
 // The icon resource with this id.
