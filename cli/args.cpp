@@ -244,7 +244,8 @@ Command ParseArgs(std::span<const std::string_view> args) {
         if (rest.size() > 1) {
             throw UsageError("too many arguments");
         }
-        if (rest.empty() || rest.front() == "--help") {
+        // help has no page of its own: the general help is where it is described.
+        if (rest.empty() || rest.front() == "--help" || rest.front() == "help") {
             return HelpFor({});
         }
         if (!HasOwnHelp(rest.front())) {

@@ -215,6 +215,7 @@ TEST(CliCommands, HelpAndVersion) {
                              {"help"},
                              {"help", "encrypt"},
                              {"help", "--help"},
+                             {"help", "help"},
                              {"--help", "keystream"},
                              {"encrypt", "--help"},
                              {"decrypt", "--keys", "1", "2", "--help"},
@@ -227,6 +228,7 @@ TEST(CliCommands, HelpAndVersion) {
         EXPECT_EQ(err.Str(), "");
     }
     EXPECT_NE(RunArgs({"help", "decrypt"}).out, RunArgs({"help"}).out);
+    EXPECT_EQ(RunArgs({"help", "help"}).out, RunArgs({"help"}).out);
     const Result v = RunArgs({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "kalvex-cli " KALVEX_VERSION "\n");
