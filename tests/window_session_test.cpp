@@ -56,12 +56,13 @@ constexpr int kDefaultSteps = 120;
 // Sessions that once found a fault, replayed in full: seed 44 typed into the decoding panel's
 // combined line while its layout was still under way, until the rows kept for later had piled
 // up past the memory there was; seed 3901061513 set a key field while a composition was open in
-// the plaintext, whose commit encrypted and read the key field before the new number went in.
+// the plaintext, whose commit encrypted and read the key field before the new number went in;
+// seed 2327770973 opened a composition in another field, whose click committed the one pending.
 struct Replay {
     quint64 seed;
     int steps;
 };
-constexpr Replay kReplays[] = {{44, 840}, {3901061513, 1604}};
+constexpr Replay kReplays[] = {{44, 840}, {3901061513, 1604}, {2327770973, 2799}};
 
 // What a crash leaves behind: the seed and the step that was running, written from the signal
 // handler so that the run can be replayed.
@@ -685,8 +686,9 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             const int aboutBefore = AboutCount();
             const QString clipboardBefore = QGuiApplication::clipboard()->text();
             StepRecord rec;
-            const bool composing =
-                !kalvex::test::FakeInputMethod::Instance()->Composing().isEmpty();
+            kalvex::test::FakeInputMethod* im = kalvex::test::FakeInputMethod::Instance();
+            const bool composing = !im->Composing().isEmpty();
+            const int commitsBefore = im->Commits();
             if (!composing) m_composingIn = 0;
             const int composedIn = m_composingIn;
             std::snprintf(g_crashNote, sizeof g_crashNote,
@@ -695,9 +697,10 @@ class WindowSessionTest : public QObject, protected WindowFixture {
                           static_cast<unsigned long long>(seed), step,
                           static_cast<unsigned long long>(seed), step + 1);
             const QString what = Step(rnd, rec);
-            // Whatever ended a pending composition committed it in its own field, and only there.
+            // Whatever ended a pending composition committed it in its own field, and only there,
+            // though the step may have opened another one since.
             if (composing && Editable(composedIn)) rec.typedInto.insert(composedIn);
-            if (composing && kalvex::test::FakeInputMethod::Instance()->Composing().isEmpty())
+            if (composing && (im->Composing().isEmpty() || im->Commits() != commitsBefore))
                 rec.committedInto = composedIn;
             m_log << QStringLiteral("%1: %2").arg(step).arg(what);
             if (m_verbose) qInfo("%s", qPrintable(m_log.back()));

@@ -52,6 +52,7 @@ void FakeInputMethod::commit() {
     if (!m_commitsOnRequest || m_preedit.isEmpty()) return;
     QInputMethodEvent event;
     event.setCommitString(std::exchange(m_preedit, QString()));
+    ++m_commits;
     SendToFocus(&event);
 }
 

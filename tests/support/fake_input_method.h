@@ -25,6 +25,8 @@ class FakeInputMethod : public QPlatformInputContext {
     // false: commit requests are ignored and the composition stays with the input method.
     void SetCommitsOnRequest(bool commits) { m_commitsOnRequest = commits; }
     const QString& Composing() const { return m_preedit; }
+    // How many compositions have been committed on request so far.
+    int Commits() const { return m_commits; }
 
     bool isValid() const override { return true; }
     void reset() override { m_preedit.clear(); }
@@ -35,6 +37,7 @@ class FakeInputMethod : public QPlatformInputContext {
   private:
     QString m_preedit;
     bool m_commitsOnRequest = true;
+    int m_commits = 0;
 };
 
 }  // namespace kalvex::test
