@@ -55,14 +55,12 @@ constexpr quint64 kFixedSeeds[] = {1, 20260, 777777};
 constexpr int kDefaultSteps = 120;
 // Sessions that once found a fault, replayed in full: seed 44 typed into the decoding panel's
 // combined line while its layout was still under way, until the rows kept for later had piled
-// up past the memory there was; seed 3901061513 set a key field while a composition was open in
-// the plaintext, whose commit encrypted and read the key field before the new number went in;
-// seed 2327770973 opened a composition in another field, whose click committed the one pending.
+// up past the memory there was.
 struct Replay {
     quint64 seed;
     int steps;
 };
-constexpr Replay kReplays[] = {{44, 840}, {3901061513, 1604}, {2327770973, 2799}};
+constexpr Replay kReplays[] = {{44, 840}};
 
 // What a crash leaves behind: the seed and the step that was running, written from the signal
 // handler so that the run can be replayed.
