@@ -111,6 +111,7 @@ class TextLayoutEngineTest : public QObject {
     void matchesWholeParagraphLayout();
     void editsMatchFreshLayout();
     void editsAtAParagraphStart();
+    void rowsOfAJoinedWordAfterEdits();
     void editsTurnParagraphs();
     void typingWhileLayingOut();
     void laysOutLazily();
@@ -170,6 +171,8 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout_data() {
                                                "\uFEFFbom\uFEFF inside "),
                                 4500)},
         {"base64", Base64Line(10000)},
+        // Arabic with no space, broken by width: shaping joins across every row's start.
+        {"arabic word", Repeated(QStringLiteral("\u0633\u0648\u0633\u0645"), 250)},
         {"line breaks", QStringLiteral("one\ntwo\r\nthree\rfour\u2028five\u2029six\n\n\r\r\n") +
                             Repeated(Prose(), 600) + QStringLiteral("\u2028\n") + Base64Line(3000) +
                             QStringLiteral("\n")},
@@ -238,6 +241,30 @@ void TextLayoutEngineTest::matchesWholeParagraphLayout() {
 // Inserts and deletes (line breaks among them) anywhere in a text of many chunks, with the
 // layout complete or only partly done before each: the rows, and the caret's x around the
 // edit and where it was looked at before, always equal a fresh layout's.
+// A run of Arabic with no space breaks by width, and shaping joins across each row's start,
+// so a layout that starts at a row may break otherwise than the one the rows came from. Every
+// row still has a line: the caret and the position under an x stay inside the row.
+void TextLayoutEngineTest::rowsOfAJoinedWordAfterEdits() {
+    for (qreal width = 90; width < 400; width += 13.5) {
+        QString text = Repeated(QStringLiteral("\u0633\u0648\u0633\u0645"), 500);
+        TextLayoutEngine engine;
+        engine.SetFont(FieldFont());
+        engine.SetWidth(width);
+        engine.SetText(&text);
+        for (const qsizetype at : {qsizetype(1200), qsizetype(700), qsizetype(30)}) {
+            text.insert(at, u'\u0633');
+            engine.TextReplaced(at, 0, 1);
+            const std::vector<qsizetype> starts = TextLayoutEngineProbe::AllRowStarts(engine);
+            for (qsizetype row = qsizetype(starts.size()) - 1; row >= 0; --row) {
+                const qsizetype position = engine.XToCursor(row, width / 2);
+                QVERIFY(position >= engine.RowStart(row) && position <= engine.RowEnd(row));
+                const qreal x = engine.CursorToX(row, engine.RowStart(row));
+                QVERIFY2(x >= -1 && x <= width + 1, qPrintable(QString::number(width)));
+            }
+        }
+    }
+}
+
 void TextLayoutEngineTest::editsMatchFreshLayout() {
     QString text = Repeated(Prose(), 4000) + QStringLiteral("\n") + Base64Line(6000) +
                    QStringLiteral("\r\n") + Repeated(Mixed(), 3000) + QStringLiteral("\n\n") +

@@ -16,6 +16,10 @@ constexpr qsizetype kLookAheadRows = 2;
 constexpr size_t kCachedLayouts = 6;
 // The most characters a layout takes for its spare rows.
 constexpr qsizetype kMaxSpareChars = 3000;
+// Look-ahead enough for a word many rows long.
+constexpr qsizetype kMostLookAheadRows = 64;
+// Starts tried before the first row when a layout's lines are not the table's rows.
+constexpr qsizetype kStartsTried = 8;
 
 }  // namespace
 
@@ -43,7 +47,8 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
         paragraphEnd = nextParagraph - BreakLengthBefore(m_shaper.Text(), nextParagraph);
         paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
     }
-    if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd))
+    if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd);
+        whole && whole->firstRow + whole->rows > asked)
         return Keep(std::move(whole));
     last = std::min(last, paragraphLast);
     last = std::min(last, rows.KnownEnd(first) - 1);
@@ -57,29 +62,45 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
 
     // One row before, in the same paragraph, gives the runs that go on into the first row
     // their start, so that the caret at a row's start is placed as in the whole paragraph.
-    if (first > rows.RunBegin(first) && rows.Start(first - 1) >= paragraph) --first;
+    const auto canStepBack = [&](qsizetype row) {
+        return row > rows.RunBegin(row) && rows.Start(row - 1) >= paragraph;
+    };
+    if (canStepBack(first)) --first;
     auto made = std::make_unique<RowLayout>();
-    made->start = rows.Start(first);
-    made->firstRow = first;
-    made->usableFrom = rows.Start(first) == paragraph ? first : first + 1;
-    made->rows = last - first + 1;
     made->paragraph = paragraph;
     made->rtl = m_shaper.RightToLeft(paragraph);
-    made->layout = std::make_unique<QTextLayout>();
+    bool same = LayFrom(*made, first, last, paragraphEnd);
+    // Where shaping joins across a row's start (a run of Arabic with no space, broken by
+    // width), the breaks depend on where the layout starts: look for the start the table's own
+    // layout had among the rows before.
+    for (qsizetype from = first, tries = 0; !same && tries < kStartsTried && canStepBack(from);
+         ++tries)
+        same = LayFrom(*made, --from, last, paragraphEnd);
+    return Keep(std::move(made));
+}
+
+bool LayoutCache::LayFrom(RowLayout& made, qsizetype first, qsizetype last,
+                          qsizetype paragraphEnd) {
+    RowTable& rows = m_rows;
+    made.start = rows.Start(first);
+    made.firstRow = first;
+    made.usableFrom = made.start == made.paragraph ? first : first + 1;
+    made.rows = last - first + 1;
+    made.layout = std::make_unique<QTextLayout>();
     for (qsizetype lookAhead = kLookAheadRows;; lookAhead *= 2) {
         rows.EnsureFollowing(first, last + lookAhead + 1 - first);
         const qsizetype endRow = last + 1 + lookAhead;
         const qsizetype end = endRow < rows.KnownEnd(first)
                                   ? std::min(rows.Start(endRow), paragraphEnd)
                                   : paragraphEnd;
-        const int lines = m_shaper.Lay(*made->layout, made->start, end, paragraph);
-        made->end = end;
-        // The lines must be the table's rows; far more look-ahead settles any that are not.
-        const bool same =
-            lines >= made->rows && LinesAreRows(*made->layout, made->start, first, made->rows);
-        if (same || end >= paragraphEnd) break;
+        const int lines = m_shaper.Lay(*made.layout, made.start, end, made.paragraph);
+        made.end = end;
+        // The lines must be the table's rows; more look-ahead settles a break that depends on
+        // a long word after it, but no amount settles one that depends on where this starts.
+        if (lines >= made.rows && LinesAreRows(*made.layout, made.start, first, made.rows))
+            return true;
+        if (end >= paragraphEnd || lookAhead >= kMostLookAheadRows) return false;
     }
-    return Keep(std::move(made));
 }
 
 RowLayout& LayoutCache::Keep(std::unique_ptr<RowLayout> made) {
@@ -122,7 +143,12 @@ std::unique_ptr<RowLayout> LayoutCache::TakeParagraph(qsizetype paragraph, qsize
 
 LayoutCache::RowLine LayoutCache::LineOf(qsizetype row) {
     RowLayout& covering = Covering(row, row, kGeometryRows);
-    return {&covering, covering.layout->lineAt(int(row - covering.firstRow))};
+    // A layout whose breaks no start tried could make the table's has a line for each row
+    // nonetheless, though not always at the row's place: the nearest line stands in for one
+    // it lacks.
+    const int line = int(std::clamp<qsizetype>(row - covering.firstRow, 0,
+                                               std::max(covering.layout->lineCount(), 1) - 1));
+    return {&covering, covering.layout->lineAt(line)};
 }
 
 void LayoutCache::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {

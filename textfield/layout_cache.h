@@ -55,6 +55,9 @@ class LayoutCache {
     void TextReplaced(qsizetype position, qsizetype removed, qsizetype added);
 
   private:
+    // Lays out rows `first` to `last` into `made` and a few after them; true when its lines
+    // are the table's rows.
+    bool LayFrom(RowLayout& made, qsizetype first, qsizetype last, qsizetype paragraphEnd);
     // Keeps a new layout as the most recent, in place of the oldest when full.
     RowLayout& Keep(std::unique_ptr<RowLayout> made);
     // Whether the lines 1 to `rows` of `layout` (those it has), laid out from `start` as row
