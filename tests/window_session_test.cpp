@@ -37,6 +37,7 @@
 #include "dlg/message_box.h"
 #include "fake_input_method.h"
 #include "res/resource.h"
+#include "textfield/text_field.h"
 #include "window_fixture.h"
 
 using kalvex::CKalvexDlg;
@@ -55,12 +56,13 @@ constexpr quint64 kFixedSeeds[] = {1, 20260, 777777};
 constexpr int kDefaultSteps = 120;
 // Sessions that once found a fault, replayed in full: seed 44 typed into the decoding panel's
 // combined line while its layout was still under way, until the rows kept for later had piled
-// up past the memory there was.
+// up past the memory there was; seed 1645494888 clicked in a run of Arabic with no space, whose
+// rows the layout of the clicked row did not break as the table had.
 struct Replay {
     quint64 seed;
     int steps;
 };
-constexpr Replay kReplays[] = {{44, 840}};
+constexpr Replay kReplays[] = {{44, 840}, {1645494888, 206}};
 
 // What a crash leaves behind: the seed and the step that was running, written from the signal
 // handler so that the run can be replayed.
@@ -185,6 +187,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
 
     // What the test knows between steps.
     std::map<int, std::int64_t> m_lastValidKey{{IDC_DEC_KEY1, 0}, {IDC_DEC_KEY2, 0}};
+    int m_plainEdits = 0;   // the plaintext's edits, the window's own left out
     int m_composingIn = 0;  // the field the input method's pending composition belongs to
 
     // What a step did, for the checks after it.
@@ -201,6 +204,9 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         // focus commits it, Qt moves the focus on after the commit's own prompt has put it on a
         // key field.
         int committedInto = 0;
+        // The plaintext was edited, and so encrypted, though it may read as it did (a selection
+        // typed over with the same characters).
+        bool plainEdited = false;
     };
 
     int IdOf(const QWidget* w) const {
@@ -564,7 +570,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
 
         // Which actions ran: a button, or live encryption on a change of the plaintext.
         const bool encrypted = rec.button == IDC_ENCRYPT || rec.committedInto == IDC_ENC_PLAIN ||
-                               after[IDC_ENC_PLAIN] != before.at(IDC_ENC_PLAIN);
+                               rec.plainEdited || after[IDC_ENC_PLAIN] != before.at(IDC_ENC_PLAIN);
         const bool decoded = rec.button == IDC_DECODE_ONE || rec.button == IDC_DECODE_TWO;
         const bool acted = encrypted || decoded;
         std::set<int> owned;
@@ -687,6 +693,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             kalvex::test::FakeInputMethod* im = kalvex::test::FakeInputMethod::Instance();
             const bool composing = !im->Composing().isEmpty();
             const int commitsBefore = im->Commits();
+            const int plainEditsBefore = m_plainEdits;
             if (!composing) m_composingIn = 0;
             const int composedIn = m_composingIn;
             std::snprintf(g_crashNote, sizeof g_crashNote,
@@ -700,6 +707,7 @@ class WindowSessionTest : public QObject, protected WindowFixture {
             if (composing && Editable(composedIn)) rec.typedInto.insert(composedIn);
             if (composing && (im->Composing().isEmpty() || im->Commits() != commitsBefore))
                 rec.committedInto = composedIn;
+            rec.plainEdited = m_plainEdits != plainEditsBefore;
             m_log << QStringLiteral("%1: %2").arg(step).arg(what);
             if (m_verbose) qInfo("%s", qPrintable(m_log.back()));
             if (!Check(before, rec, focusBefore, promptsBefore, aboutBefore, clipboardBefore)) {
@@ -730,6 +738,11 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         kalvex::test::FakeInputMethod::Instance()->reset();
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
         QVERIFY(OpenWindow());
+        m_plainEdits = 0;
+        connect(static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN)),
+                &kalvex::textfield::TextField::textChanged, this, [this] {
+                    if (!m_dlg->InExchange()) ++m_plainEdits;
+                });
     }
     void cleanup() { CloseWindow(); }
 
