@@ -304,6 +304,12 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     plain->setCursorPosition(text.size());
     DrainLongestPass();
     auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
+    if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
+        for (std::size_t i = 0; i < ms.size(); ++i) {
+            std::fprintf(stderr, "key %zu: %.1f ms, CPU %.1f ms, %ld page faults\n", i, ms[i],
+                         cpu[i], faults[i]);
+        }
+    }
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();

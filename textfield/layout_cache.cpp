@@ -47,8 +47,9 @@ RowLayout& LayoutCache::Covering(qsizetype first, qsizetype last, qsizetype spar
         paragraphEnd = nextParagraph - BreakLengthBefore(m_shaper.Text(), nextParagraph);
         paragraphLast = rows.FirstRowFrom(nextParagraph) - 1;
     }
+    // The paragraph's layout serves when it has a line for each row asked in the paragraph.
     if (std::unique_ptr<RowLayout> whole = TakeParagraph(paragraph, paragraphEnd);
-        whole && whole->firstRow + whole->rows > asked)
+        whole && whole->firstRow + whole->rows > std::min(asked, paragraphLast))
         return Keep(std::move(whole));
     last = std::min(last, paragraphLast);
     last = std::min(last, rows.KnownEnd(first) - 1);
