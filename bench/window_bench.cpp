@@ -294,14 +294,18 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int k
 // Key presses at the end of prose with line breaks, as in the main rows, while the window writes
 // plaintexts in a code page (its bytes converted again only around the edit, its lost characters
 // marked).
-void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& what,
-                        const QString& text, int keys) {
+void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& what, QString text,
+                        int keys) {
     kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     dlg.m_encoding = kalvex::codepage::FindEncoding(encoding);
-    dlg.SetDlgItemText(IDC_ENC_PLAIN, text);
+    const qsizetype bytes = text.toUtf8().size();
+    const qsizetype end = text.size();
+    // Nothing here holds the text once the field has it, as in the program: the field's first
+    // edit would otherwise copy it.
+    dlg.SetDlgItemText(IDC_ENC_PLAIN, std::exchange(text, QString()));
     DrainLongestPass();
     plain->setFocus();
-    plain->setCursorPosition(text.size());
+    plain->setCursorPosition(end);
     DrainLongestPass();
     auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
     if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
@@ -313,7 +317,6 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();
-    const qsizetype bytes = text.toUtf8().size();
     const QString label = QStringLiteral("keystroke at %1 under %2, median / worst of %3")
                               .arg(Human(bytes), what)
                               .arg(keys);
