@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "dlg/dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -62,6 +64,62 @@ class ExchangeScope {
 };
 
 }  // namespace
+
+// Qt ends a composition before it moves the focus, so a prompt that the commit brings up puts
+// the focus on its field first, and Qt then completes the move it had started. The field that
+// had the focus hears of that move (FocusAboutToChange) though it no longer has it: the move is
+// undone as soon as it is made, and the field it passes through is not told it got the focus.
+class PromptFocusKeeper : public QObject {
+  public:
+    explicit PromptFocusKeeper(QObject* parent) : QObject(parent) {}
+
+    // `target` took the focus from `before` for a prompt.
+    void Watch(QWidget* before, QWidget* target) {
+        Disarm();
+        if (m_before) m_before->removeEventFilter(this);
+        m_before = before != target ? before : nullptr;
+        m_target = target;
+        if (m_before) m_before->installEventFilter(this);
+    }
+    // Between the move Qt completes and its undoing.
+    bool Undoing() const { return m_armed; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusAboutToChange) {
+            if (watched == m_before) {
+                m_before->removeEventFilter(this);
+                m_before = nullptr;
+                if (m_target && QApplication::focusWidget() == m_target) Arm();
+            } else if (m_armed && watched == m_target) {
+                Disarm();  // Qt's move ended on the target after all; this one is the user's
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void Arm() {
+        m_armed = true;
+        m_target->installEventFilter(this);
+        m_moved = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const QPointer<QWidget> target = m_target;
+            Disarm();
+            if (target && now != target) FocusAndSelectAll(target);
+        });
+    }
+    void Disarm() {
+        if (!m_armed) return;
+        m_armed = false;
+        disconnect(m_moved);
+        if (m_target) m_target->removeEventFilter(this);
+    }
+
+    QPointer<QWidget> m_before;
+    QPointer<QWidget> m_target;
+    bool m_armed = false;
+    QMetaObject::Connection m_moved;
+};
 
 CDialogEx::CDialogEx(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_template(&dialogTemplate) {}
@@ -140,7 +198,12 @@ bool CDialogEx::UpdateData(bool saveAndValidate) {
     const auto failed = exchange.FailedControl();
     if (!failed) return true;
     ShowMessage({this, AppName(), QString::fromUtf8(kIntegerPrompt), MessageIcon::kWarning});
-    if (QWidget* control = GetDlgItem(*failed)) FocusAndSelectAll(control);
+    if (QWidget* control = GetDlgItem(*failed)) {
+        QWidget* const before = QApplication::focusWidget();
+        FocusAndSelectAll(control);
+        if (!m_promptFocus) m_promptFocus = new PromptFocusKeeper(this);
+        m_promptFocus->Watch(before, control);
+    }
     return false;
 }
 
@@ -203,6 +266,7 @@ void CDialogEx::setVisible(bool visible) {
 void CDialogEx::Notify(Notification code, int controlId) {
     // Text set and focus moved by an exchange are the program's own doing, not the user's.
     if (InExchange() || m_destroyed) return;
+    if (code == Notification::kSetFocus && m_promptFocus && m_promptFocus->Undoing()) return;
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (entry.code == code && entry.controlId == controlId) {
             (this->*entry.handler)();

@@ -201,8 +201,8 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         QString inserted;      // a text pasted or committed whole into
         int insertedInto = 0;  // this field
         // The field a pending composition was committed into, if one was: when a move of the
-        // focus commits it, Qt moves the focus on after the commit's own prompt has put it on a
-        // key field.
+        // focus commits it into the bad key field itself, Qt moves the focus on after the
+        // commit's own prompt has put it there.
         int committedInto = 0;
         // The plaintext was edited, and so encrypted, though it may read as it did (a selection
         // typed over with the same characters).

@@ -508,6 +508,37 @@ class WindowTest : public QObject, protected WindowFixture {
         QCOMPARE(Text(IDC_ENC_PLAIN), "中文你好测试");
     }
 
+    // A composition that a click elsewhere or Tab commits, whose encryption meets a bad key
+    // field: the prompt leaves the focus on that field once the focus move is done, and the
+    // field the move passed through is not told (the credit line shows no About box).
+    void aPromptFromACommitKeepsTheFocusOnTheBadField_data() {
+        QTest::addColumn<int>("through");
+        QTest::newRow("click in another field") << int(IDC_DEC_CIPHER);
+        QTest::newRow("click on the credit line") << int(IDC_CREDIT);
+        QTest::newRow("click on the bad field") << int(IDC_DEC_KEY2);
+        QTest::newRow("Tab") << 0;
+    }
+    void aPromptFromACommitKeepsTheFocusOnTheBadField() {
+        QFETCH(int, through);
+        m_dlg->SetDlgItemText(IDC_DEC_KEY2, QStringLiteral("abc"));
+        auto* plain = static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN));
+        plain->setFocus();
+        kalvex::test::FakeInputMethod::Instance()->Compose(QStringLiteral("测试"));
+        if (through) {
+            Click(through);
+        } else {
+            QTest::keyClick(plain, Qt::Key_Tab);
+        }
+        QCOMPARE(Text(IDC_ENC_PLAIN), "测试");
+        QCOMPARE(PromptCount(), 1);
+        QCOMPARE(AboutCount(), 0);
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_DEC_KEY2));
+        // The next move of the focus is the user's own.
+        Click(IDC_DEC_CIPHER);
+        QCOMPARE(QApplication::focusWidget(), Item(IDC_DEC_CIPHER));
+        QCOMPARE(PromptCount(), 1);
+    }
+
     // A window destroyed while it shows (the session ending under it) commits a pending
     // composition as it hides, while the window is whole: the commit is encrypted once, and
     // nothing after it reaches the members that are gone (the sanitizer build checks that).

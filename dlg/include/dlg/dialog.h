@@ -16,6 +16,7 @@
 namespace kalvex::dlg {
 
 class CDialogEx;
+class PromptFocusKeeper;
 using Handler = void (CDialogEx::*)();
 
 struct MessageMapEntry {
@@ -84,6 +85,7 @@ class CDialogEx : public QDialog {
     int m_exchangeDepth = 0;
     bool m_created = false;
     bool m_destroyed = false;
+    PromptFocusKeeper* m_promptFocus = nullptr;  // made with the first prompt
 };
 
 // The icon resource with this id.
