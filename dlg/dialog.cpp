@@ -90,7 +90,8 @@ class PromptFocusKeeper : public QObject {
             if (watched == m_before) {
                 m_before->removeEventFilter(this);
                 m_before = nullptr;
-                if (m_target && QApplication::focusWidget() == m_target) Arm();
+                // (The window's own: it may not be active again yet after the box.)
+                if (m_target && m_target->window()->focusWidget() == m_target) Arm();
             } else if (m_armed && watched == m_target) {
                 Disarm();  // Qt's move ended on the target after all; this one is the user's
             }
@@ -197,9 +198,10 @@ bool CDialogEx::UpdateData(bool saveAndValidate) {
     }
     const auto failed = exchange.FailedControl();
     if (!failed) return true;
+    // Before the box, which takes the focus while it shows.
+    QWidget* const before = QApplication::focusWidget();
     ShowMessage({this, AppName(), QString::fromUtf8(kIntegerPrompt), MessageIcon::kWarning});
     if (QWidget* control = GetDlgItem(*failed)) {
-        QWidget* const before = QApplication::focusWidget();
         FocusAndSelectAll(control);
         if (!m_promptFocus) m_promptFocus = new PromptFocusKeeper(this);
         m_promptFocus->Watch(before, control);

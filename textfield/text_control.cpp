@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QTextCharFormat>
 #include <algorithm>
 #include <optional>
@@ -524,8 +525,13 @@ void TextControl::CommitComposition() {
 
 bool TextControl::InputMethod(QInputMethodEvent* event) {
     if (m_readOnly) return false;
+    // An input method lets go of its composition only once its commit returns, and what the
+    // commit sets off (the window's prompt taking the focus, or its message box) may ask it to
+    // commit meanwhile: it then sends the same text again, which is already in.
+    if (m_committing && !event->commitString().isEmpty()) return true;
     const bool hadPreedit = !m_preedit.text.isEmpty();
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        const QScopedValueRollback committing(m_committing, true);
         const qsizetype cursor = m_buffer.Cursor();
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
             const qsizetype start = std::clamp<qsizetype>(cursor + event->replacementStart(), 0,

@@ -154,6 +154,7 @@ class TextControl : public QObject {
     EditBuffer m_buffer;
     mutable TextLayoutEngine m_layout;
     bool m_readOnly = false;
+    bool m_committing = false;  // an input method's commit is being applied
     Preedit m_preedit;
     std::vector<MarkedRange> m_marks;
 

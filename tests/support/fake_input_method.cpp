@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QtPlugin>
-#include <utility>
 
 namespace kalvex::test {
 namespace {
@@ -51,9 +50,12 @@ void FakeInputMethod::Compose(const QString& preedit) {
 void FakeInputMethod::commit() {
     if (!m_commitsOnRequest || m_preedit.isEmpty()) return;
     QInputMethodEvent event;
-    event.setCommitString(std::exchange(m_preedit, QString()));
+    event.setCommitString(m_preedit);
     ++m_commits;
+    // As ibus does, the composition is let go of only once the commit has been delivered: a
+    // commit asked for meanwhile (by whatever the first one set off) sends it again.
     SendToFocus(&event);
+    m_preedit.clear();
 }
 
 void FakeInputMethod::invokeAction(QInputMethod::Action action, int) {
