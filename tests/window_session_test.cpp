@@ -739,9 +739,11 @@ class WindowSessionTest : public QObject, protected WindowFixture {
         QGuiApplication::clipboard()->setText(QStringLiteral("clipboard before"));
         QVERIFY(OpenWindow());
         m_plainEdits = 0;
+        // (The window's own pointer: the fixture's is cleared before the window is destroyed,
+        // and its closing may still commit a composition into the plaintext.)
         connect(static_cast<kalvex::textfield::TextField*>(Item(IDC_ENC_PLAIN)),
-                &kalvex::textfield::TextField::textChanged, this, [this] {
-                    if (!m_dlg->InExchange()) ++m_plainEdits;
+                &kalvex::textfield::TextField::textChanged, m_dlg.get(), [this, dlg = m_dlg.get()] {
+                    if (!dlg->InExchange()) ++m_plainEdits;
                 });
     }
     void cleanup() { CloseWindow(); }
