@@ -238,6 +238,12 @@ KeyTimes TypeKeys(CKalvexDlg& dlg, kalvex::textfield::TextField* field, int keys
         t.cpu.push_back(cpuMs);
         t.stall = std::max(t.stall, DrainLongestPass(20));
     }
+    if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
+        for (std::size_t i = 0; i < t.ms.size(); ++i) {
+            std::fprintf(stderr, "key %zu: %.1f ms, CPU %.1f ms, %ld page faults\n", i, t.ms[i],
+                         t.cpu[i], t.faults[i]);
+        }
+    }
     return t;
 }
 
@@ -257,12 +263,6 @@ void OneLineKeystrokes(CKalvexDlg& dlg, const QString& what, QString text, int k
     plain->setCursorPosition(middle);
     DrainLongestPass();
     auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
-    if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            std::fprintf(stderr, "key %zu: %.1f ms, CPU %.1f ms, %ld page faults\n", i, ms[i],
-                         cpu[i], faults[i]);
-        }
-    }
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
@@ -308,12 +308,6 @@ void CodePageKeystrokes(CKalvexDlg& dlg, const char* encoding, const QString& wh
     plain->setCursorPosition(end);
     DrainLongestPass();
     auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
-    if (qEnvironmentVariableIsSet("KALVEX_BENCH_EACH_KEY")) {
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            std::fprintf(stderr, "key %zu: %.1f ms, CPU %.1f ms, %ld page faults\n", i, ms[i],
-                         cpu[i], faults[i]);
-        }
-    }
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double worst = ms.back();
