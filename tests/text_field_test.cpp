@@ -324,9 +324,9 @@ class TextFieldTest : public QObject {
         QCOMPARE(m_field->anchorPosition(), 0);
     }
 
-    // Ctrl+End and Page Up in a long text, long before the layout from the event loop gets
-    // there: the caret lands where it lands in a field laid out whole, and shows, with the same
-    // row on top; once the layout from the event loop gets there, the same row stays on top.
+    // Ctrl+End and Page Up in a long text, laid out only near the view: the caret lands where it
+    // lands in a field laid out whole, and shows, with the same row on top; once the rows are
+    // laid out from the start, the same row stays on top.
     void pagesFarPastTheLayout() {
         QString text;
         for (int i = 0; i < 3000; ++i)
@@ -353,7 +353,8 @@ class TextFieldTest : public QObject {
         const qsizetype top = topOf(m_field);
         QCOMPARE(top, topOf(laidOut));
 
-        QTRY_VERIFY(m_field->layoutEngine().IsComplete());
+        // Laid out from the start (a scroll there would do it), the rows are numbered anew.
+        TextLayoutEngineProbe::AllRowStarts(m_field->layoutEngine());
         QCOMPARE(topOf(m_field), top);
         QCOMPARE(m_field->firstVisibleRow(), laidOut->firstVisibleRow());
     }

@@ -97,6 +97,7 @@ int ParagraphShaper::Lay(QTextLayout& layout, qsizetype start, qsizetype end, qs
         ++lines;
     }
     layout.endLayout();
+    m_linesLaidOut += lines;
     return lines;
 }
 

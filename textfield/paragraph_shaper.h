@@ -43,6 +43,8 @@ class ParagraphShaper {
     // number of lines. `setUp` may add to the layout (a preedit, formats) before it is laid out.
     int Lay(QTextLayout& layout, qsizetype start, qsizetype end, qsizetype paragraph,
             const std::function<void(QTextLayout&)>& setUp = {}) const;
+    // Lines laid out so far, by every layout: what an action cost, for tests and benchmarks.
+    qsizetype LinesLaidOut() const { return m_linesLaidOut; }
 
   private:
     struct Direction {
@@ -58,6 +60,7 @@ class ParagraphShaper {
     int m_rowHeight = 1;
     // Directions of recent paragraphs, by paragraph start.
     mutable std::vector<std::pair<qsizetype, Direction>> m_directions;
+    mutable qsizetype m_linesLaidOut = 0;
 };
 
 }  // namespace kalvex::textfield

@@ -300,9 +300,21 @@ void RowTable::EnsureFollowing(qsizetype row, qsizetype count) {
 }
 
 qsizetype RowTable::ShownRow(qsizetype row) {
+    row = std::max<qsizetype>(row, 0);
     if (row < m_start.Count() || m_start.complete) return Clamp(row);
-    if (m_far && row >= m_far->base - kShownBeforeFar) return Clamp(row);
-    return m_start.Count() - 1;
+    // Rows a short layout gets to: the view scrolls on from the rows it has.
+    const qsizetype near = qsizetype(double(Reach()) / CharsPerRow());
+    if (row - m_start.Count() <= near) return Clamp(row);
+    if (m_far && row >= m_far->base - near && (row <= m_far->End() + near || m_far->complete))
+        return Clamp(row);
+    // Far from every row laid out (the scroll bar's thumb dragged there): the rows where the
+    // estimate puts `row`, numbered so that the row holding that place is `row`, as the bar asked.
+    const qsizetype position = EstimatedPosition(row);
+    StartFar(position);
+    while (!Covers(*m_far, position)) LayOut(*m_far, 0);
+    m_far->base = std::max(m_start.Count(), row - m_far->IndexOf(position));
+    ++m_numbering;
+    return Clamp(row);
 }
 
 bool RowTable::IsAfterLastRow(qsizetype row) const {
@@ -439,6 +451,12 @@ qsizetype RowTable::ChunkForRows(qsizetype rows) const {
 qsizetype RowTable::EstimatedNumber(qsizetype position) const {
     const double between = double(position - m_start.starts.back()) / CharsPerRow();
     return Count() - 1 + std::max<qsizetype>(1, qsizetype(std::ceil(between)));
+}
+
+qsizetype RowTable::EstimatedPosition(qsizetype row) const {
+    const double after = double(row - (Count() - 1)) * CharsPerRow();
+    return std::clamp(m_start.starts.back() + qsizetype(after), m_start.starts.back() + 1,
+                      m_shaper.Size());
 }
 
 qsizetype RowTable::LikelyRowStart(qsizetype target, qsizetype floor) const {

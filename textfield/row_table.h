@@ -70,9 +70,10 @@ class RowTable {
     // Lays out until the `count` rows after the known row `row` are known, among the rows laid
     // out together with it (from the start, or far ahead), or those end.
     void EnsureFollowing(qsizetype row, qsizetype count);
-    // The row a view scrolled to `row` shows: the row itself where it is known or continues the
-    // far rows, else the last row known from the start (a view scrolled past what is laid out
-    // follows the layout rather than wait for it).
+    // The row a view scrolled to `row` shows, laying out only rows near it: the row itself where
+    // it is known or near the rows known, else far rows laid out where the estimate of the rows
+    // before puts it (numbered so that it is `row`), so that a thumb dragged to the middle shows
+    // the middle of the text at once.
     qsizetype ShownRow(qsizetype row);
     // Whether the text's last row is known and `row` comes after it.
     bool IsAfterLastRow(qsizetype row) const;
@@ -146,6 +147,8 @@ class RowTable {
     // The number far rows starting at `position` take: after the rows from the start, and as
     // many again as the text between is estimated to fill.
     qsizetype EstimatedNumber(qsizetype position) const;
+    // The inverse: where the estimate puts row `row`, past the rows from the start.
+    qsizetype EstimatedPosition(qsizetype row) const;
     // Far rows around `position`, in place of any others.
     void StartFar(qsizetype position);
     // A row start at or before `target` and not before `floor`, likely where the exact rows

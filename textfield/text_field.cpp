@@ -4,7 +4,6 @@
 #include "accessibility_events.h"
 #include "fallback_fonts.h"
 #include "frame_overlay.h"
-#include "layout_scheduler.h"
 #include "text_control.h"
 #include "textfield/clipboard.h"
 
@@ -27,8 +26,6 @@ namespace {
 
 // The blank around the text, as a plain text edit keeps it.
 constexpr int kMargin = 4;
-// How long one pass of the layout may run from the event loop: a key press never waits longer.
-constexpr double kLayoutSliceMs = 3;
 
 }  // namespace
 
@@ -95,9 +92,7 @@ TextField::TextField(QWidget* parent)
     new FrameOverlay(this, [this](QPainter* painter) { drawFrame(painter); });
 }
 
-TextField::~TextField() {
-    if (QCoreApplication::instance()) LayoutScheduler::Instance()->Remove(this);
-}
+TextField::~TextField() = default;
 
 const QString& TextField::text() const { return m_control->Buffer().Text(); }
 
@@ -118,9 +113,7 @@ void TextField::setWordRunCharacters(EditBuffer::CharacterClass isRunCharacter) 
 void TextField::setText(const QString& text) {
     const EditBuffer::Change change = m_control->SetText(text);
     m_topPosition = 0;
-    verticalScrollBar()->setValue(0);
     LayOutShownRows();
-    UpdateScrollBar();
     viewport()->update();
     RaiseTextReplaced(this, change, this->text());
     emit contentsChange(change.position, change.removed, change.added);
@@ -163,24 +156,10 @@ void TextField::setMarkedRanges(std::vector<MarkedRange> marks) {
 }
 
 int TextField::firstVisibleRow() const {
-    QScrollBar* bar = verticalScrollBar();
-    if (layoutEngine().RowNumbering() != m_topNumbering) {
-        // The rows on screen were numbered anew (the layout from the start reached the rows laid
-        // out near the caret): the same text stays on top. A top that is not laid out any more
-        // is left to whatever moves the view next.
-        m_topNumbering = layoutEngine().RowNumbering();
-        if (layoutEngine().IsLaidOut(m_topPosition)) {
-            const qsizetype row = layoutEngine().RowNear(m_topPosition);
-            if (row > bar->maximum()) UpdateScrollBar();
-            bar->setValue(int(std::min<qsizetype>(row, std::numeric_limits<int>::max())));
-        }
-    }
-    // A scroll past what is laid out (the bar's range is an estimate until then) shows the last
-    // rows laid out from the start, and follows as the layout from the event loop gets there:
-    // laying out megabytes at once would freeze the window.
-    const int value = bar->value();
-    if (layoutEngine().IsComplete()) return value;
-    return int(layoutEngine().ShownRow(value));
+    // The row holding the view's anchor: laid out already, unless a query about a far place
+    // took the rows around it since (then only these few rows are laid out again).
+    return int(std::min<qsizetype>(layoutEngine().RowNear(m_topPosition),
+                                   std::numeric_limits<int>::max()));
 }
 
 int TextField::visibleRows() const {
@@ -215,26 +194,27 @@ qsizetype TextField::positionAt(QPoint viewportPoint) const {
 
 void TextField::ensureVisible(qsizetype position) {
     // Far past what is laid out, only the rows near `position` are laid out (see RowNear).
-    QScrollBar* bar = verticalScrollBar();
     const int shown = visibleRows();
-    qsizetype top = bar->value();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const quint64 numbering = layoutEngine().RowNumbering();
         const qsizetype row = layoutEngine().RowNear(position);
-        // Numbered anew on the way, the view's row is another row now: `position` goes to the
-        // bottom, as for a move down.
+        // A top far from `position` (not laid out any more) or rows numbered anew on the way:
+        // `position` goes to the bottom, as for a move down.
         const bool renumbered = layoutEngine().RowNumbering() != numbering;
-        if (row < top && !renumbered) {
-            top = row;
-        } else if (row >= top + shown || renumbered) {
-            top = std::max<qsizetype>(0, row - shown + 1);
-            layoutEngine().EnsureRow(top);  // the rows above it, where they are not laid out yet
+        const bool topKnown = !renumbered && layoutEngine().IsLaidOut(m_topPosition);
+        const qsizetype top = topKnown ? firstVisibleRow() : -1;
+        qsizetype wanted = top;
+        if (topKnown && row < top) {
+            wanted = row;
+        } else if (!topKnown || row >= top + shown) {
+            wanted = std::max<qsizetype>(0, row - shown + 1);
+            layoutEngine().EnsureRow(wanted);  // the rows above it, where they are not laid out
             if (layoutEngine().RowNumbering() != numbering) continue;
         }
+        if (wanted != top) m_topPosition = layoutEngine().RowStart(wanted);
         break;
     }
-    if (top > bar->maximum()) UpdateScrollBar();  // the estimate fell short
-    bar->setValue(int(std::min<qsizetype>(top, std::numeric_limits<int>::max())));
+    LayOutShownRows();
 }
 
 const MarkedRange* TextField::MarkAt(QPoint viewportPoint) const {
@@ -263,7 +243,6 @@ void TextField::FollowEdit(const EditBuffer::Change& change) {
     if (m_topPosition > change.position)
         m_topPosition = std::max(change.position, m_topPosition + change.added - change.removed);
     LayOutShownRows();
-    UpdateScrollBar();
 }
 
 // Layout and scrolling
@@ -277,37 +256,46 @@ void TextField::UpdateLayoutWidth() {
 }
 
 void TextField::LayOutShownRows() {
-    layoutEngine().EnsureRow(firstVisibleRow() + visibleRows() + 1);
-    ScheduleLayout();
+    // The anchor is the start of the row holding it (an edit or a new width moves row starts).
+    TextLayoutEngine& layout = layoutEngine();
+    const qsizetype top = layout.RowNear(m_topPosition);
+    m_topPosition = layout.RowStart(top);
+    layout.EnsureRow(top + visibleRows() + 1);
+    SyncScrollBar();
 }
 
-void TextField::ScheduleLayout() {
-    if (!layoutEngine().IsComplete() && QCoreApplication::instance()) {
-        LayoutScheduler::Instance()->Add(this);
-    }
-}
-
-bool TextField::LayoutSlice() {
-    const quint64 numbering = layoutEngine().RowNumbering();
-    const bool behind = verticalScrollBar()->value() != firstVisibleRow();
-    const bool complete = layoutEngine().LayoutSome(kLayoutSliceMs);
-    UpdateScrollBar();
-    // The layout from the start may have reached the rows on screen: firstVisibleRow() keeps
-    // the same text on top.
-    if (behind || layoutEngine().RowNumbering() != numbering) {
-        firstVisibleRow();
-        viewport()->update();
-    }
-    return !complete;
-}
-
-void TextField::UpdateScrollBar() const {
-    QScrollBar* bar = verticalScrollBar();
-    const qsizetype rows = layoutEngine().EstimatedRows();
+void TextField::ScrollToRow(qsizetype row) {
+    TextLayoutEngine& layout = layoutEngine();
+    qsizetype top = layout.ShownRow(std::max<qsizetype>(0, row));
+    // No blank rows under the text's last one while there is text above: the view stops with
+    // the last row at its bottom, as other text fields do.
     const int shown = visibleRows();
+    layout.EnsureRow(top + shown - 1);
+    while (top > 0 && layout.IsAfterLastRow(top + shown - 1)) {
+        const quint64 numbering = layout.RowNumbering();
+        layout.EnsureRow(top - 1);
+        if (layout.RowNumbering() != numbering) break;
+        --top;
+    }
+    m_topPosition = layout.RowStart(top);
+    LayOutShownRows();
+}
+
+void TextField::SyncScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const int shown = visibleRows();
+    const qsizetype top = firstVisibleRow();
+    // The rows are an estimate until laid out: the range follows it, and never leaves the row
+    // on top out of reach.
+    const qsizetype rows = std::max(layoutEngine().EstimatedRows(), top + shown);
+    // Not by blocking the bar's signals: the scroll area follows its value through them.
+    m_syncingBar = true;
     bar->setRange(0, int(std::clamp<qsizetype>(rows - shown, 0, std::numeric_limits<int>::max())));
     bar->setPageStep(shown);
     bar->setSingleStep(1);
+    if (bar->value() != top) bar->setValue(int(top));
+    m_syncingBar = false;
+    viewport()->update();
 }
 
 void TextField::ShowCaret() {
@@ -364,10 +352,9 @@ void TextField::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const qreal before = layoutEngine().Width();
     UpdateLayoutWidth();
-    if (layoutEngine().Width() != before) {
-        LayOutShownRows();
-    }
-    UpdateScrollBar();
+    // The same text stays on top at the new width.
+    if (layoutEngine().Width() != before) m_topPosition = std::min(m_topPosition, text().size());
+    LayOutShownRows();
 }
 
 void TextField::showEvent(QShowEvent* event) {
@@ -380,15 +367,18 @@ void TextField::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         layoutEngine().SetFont(font());
         LayOutShownRows();
-        UpdateScrollBar();
     }
     viewport()->update();
 }
 
-void TextField::scrollContentsBy(int, int) {
-    // What stays on top if the rows are numbered anew.
-    m_topPosition = layoutEngine().RowStart(firstVisibleRow());
-    m_topNumbering = layoutEngine().RowNumbering();
+void TextField::scrollContentsBy(int, int dy) {
+    if (!m_syncingBar) {
+        // A drag of the thumb goes where the bar says (far rows at the estimated place); a
+        // wheel turn, an arrow or a page of the bar moves from the rows on screen, which holds
+        // while the estimate is corrected under the bar.
+        const QScrollBar* bar = verticalScrollBar();
+        ScrollToRow(bar->isSliderDown() ? qsizetype(bar->value()) : firstVisibleRow() - dy);
+    }
     viewport()->update();
     m_control->UpdateInputMethod(Qt::ImCursorRectangle);
 }

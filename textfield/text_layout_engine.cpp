@@ -118,6 +118,8 @@ std::vector<qsizetype> TextLayoutEngine::AllRowStarts() {
     return d->rows.Starts();
 }
 
+qsizetype TextLayoutEngine::LinesLaidOut() const { return d->shaper.LinesLaidOut(); }
+
 int TextLayoutEngine::RowHeight() const { return d->shaper.RowHeight(); }
 
 qreal TextLayoutEngine::CursorToX(qsizetype row, qsizetype position) {

@@ -22,7 +22,6 @@
 
 namespace kalvex::textfield {
 
-class LayoutScheduler;
 class TextControl;
 
 class TextField : public QAbstractScrollArea {
@@ -131,18 +130,17 @@ class TextField : public QAbstractScrollArea {
     void timerEvent(QTimerEvent* event) override;
 
   private:
-    friend class LayoutScheduler;
     class ControlView;  // the control's view of this widget (text_field.cpp)
 
     // After an edit: the rows on screen laid out and the scroll bar set again.
     void FollowEdit(const EditBuffer::Change& change);
-    void UpdateScrollBar() const;
     void UpdateLayoutWidth();
-    // The rows on screen laid out now, the rest from the event loop.
+    // Lays out the rows on screen, and no others: every action costs what it shows.
     void LayOutShownRows();
-    void ScheduleLayout();
-    // One slice of the layout from the event loop; true while more is left.
-    bool LayoutSlice();
+    // The view shows `row` on top (as far as the text's end lets it).
+    void ScrollToRow(qsizetype row);
+    // The scroll bar's range and thumb from the rows estimated and the row on top.
+    void SyncScrollBar();
     void ShowCaret();
     // Where a point falls in the composition shown, 0 to its length, or -1 outside it.
     qsizetype PreeditOffsetAt(QPoint viewportPoint) const;
@@ -156,10 +154,10 @@ class TextField : public QAbstractScrollArea {
 
     QBasicTimer m_blinkTimer;
     bool m_caretShown = true;
-    // The start of the first row shown, and the numbering of rows it was found under: when rows
-    // are numbered anew, the view is scrolled to keep it on top.
-    mutable qsizetype m_topPosition = 0;
-    mutable quint64 m_topNumbering = 0;
+    // What the view is anchored at: the start of the first row shown. Row numbers far down a
+    // long text are estimates that change as more is laid out; the text on top does not.
+    qsizetype m_topPosition = 0;
+    bool m_syncingBar = false;  // the bar is being set from the view, not the other way round
 };
 
 }  // namespace kalvex::textfield

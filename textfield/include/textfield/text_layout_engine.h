@@ -124,6 +124,8 @@ class TextLayoutEngine {
     friend struct TextLayoutEngineProbe;
     // Where the caret can stand last in a row: before its line break, if any.
     qsizetype RowContentEnd(qsizetype row);
+    // Lines laid out since the engine was made, by every layout.
+    qsizetype LinesLaidOut() const;
     // Every row start, for tests: lays out the whole text.
     std::vector<qsizetype> AllRowStarts();
     // The glyphs of a row as they are drawn, positions relative to the row's top-left corner.
