@@ -20,6 +20,8 @@ constexpr qsizetype kMaxSpareChars = 3000;
 constexpr qsizetype kMostLookAheadRows = 64;
 // Starts tried before the first row when a layout's lines are not the table's rows.
 constexpr qsizetype kStartsTried = 8;
+// Whole paragraphs offered by the row table that are kept until asked for.
+constexpr size_t kOfferedParagraphs = 8;
 
 }  // namespace
 
@@ -121,9 +123,19 @@ bool LayoutCache::LinesAreRows(const QTextLayout& layout, qsizetype start, qsize
     return true;
 }
 
+void LayoutCache::OfferParagraph(qsizetype start, qsizetype end,
+                                 std::unique_ptr<QTextLayout> layout) {
+    if (m_paragraphs.size() >= kOfferedParagraphs) m_paragraphs.pop_front();
+    m_paragraphs.push_back({start, end, std::move(layout)});
+}
+
 std::unique_ptr<RowLayout> LayoutCache::TakeParagraph(qsizetype paragraph, qsizetype end) {
-    std::unique_ptr<QTextLayout> layout = m_rows.TakeParagraphLayout(paragraph, end);
-    if (!layout) return nullptr;
+    const auto offered = std::find_if(m_paragraphs.begin(), m_paragraphs.end(), [&](auto& p) {
+        return p.start == paragraph && p.end == end;
+    });
+    if (offered == m_paragraphs.end()) return nullptr;
+    std::unique_ptr<QTextLayout> layout = std::move(offered->layout);
+    m_paragraphs.erase(offered);
     // Its lines are the paragraph's rows in the table, unless these were laid out again since.
     const qsizetype first = m_rows.FirstRowFrom(paragraph);
     const int lines = layout->lineCount();
@@ -153,6 +165,7 @@ LayoutCache::RowLine LayoutCache::LineOf(qsizetype row) {
 }
 
 void LayoutCache::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
+    m_paragraphs.clear();
     ForgetRenumbered();
     std::erase_if(m_layouts, [&](const std::unique_ptr<RowLayout>& cached) {
         if (cached->paragraph > position + removed) {
@@ -193,7 +206,7 @@ void LayoutCache::PlaceMoved() {
 void LayoutCache::ForgetRenumbered() {
     if (m_numbering == m_rows.Numbering()) return;
     m_numbering = m_rows.Numbering();
-    Clear();
+    m_layouts.clear();  // offered paragraphs are found by position, and hold
 }
 
 }  // namespace kalvex::textfield

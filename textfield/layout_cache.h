@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QTextLayout>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,14 @@ class LayoutCache {
     };
     RowLine LineOf(qsizetype row);
 
-    void Clear() { m_layouts.clear(); }
+    void Clear() {
+        m_layouts.clear();
+        m_paragraphs.clear();
+    }
+    // The layout of a whole paragraph [start, end) the row table just laid out in one piece:
+    // kept a while, so that drawing the rows an edit or a paste laid out does not shape them
+    // again.
+    void OfferParagraph(qsizetype start, qsizetype end, std::unique_ptr<QTextLayout> layout);
     // `removed` characters at `position` were replaced by `added`, after the row table took it
     // in: layouts wholly before the edit still hold, unless it turned their paragraph around,
     // and those of later paragraphs move along with their text.
@@ -64,7 +72,7 @@ class LayoutCache {
     // `firstRow`, start where the table's rows after `firstRow` do.
     bool LinesAreRows(const QTextLayout& layout, qsizetype start, qsizetype firstRow,
                       qsizetype rows) const;
-    // The row table's layout of the whole paragraph [paragraph, end), if it has one whose lines
+    // The offered layout of the whole paragraph [paragraph, end), if there is one whose lines
     // are still the paragraph's rows.
     std::unique_ptr<RowLayout> TakeParagraph(qsizetype paragraph, qsizetype end);
     // Numbers the rows of moved layouts again where the row table knows them; drops those whose
@@ -77,6 +85,13 @@ class LayoutCache {
     RowTable& m_rows;
     const ParagraphShaper& m_shaper;
     std::vector<std::unique_ptr<RowLayout>> m_layouts;  // most recent last
+    // Whole paragraphs the row table laid out last, not yet asked for.
+    struct OfferedParagraph {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    std::deque<OfferedParagraph> m_paragraphs;
     quint64 m_numbering = 0;  // the row table's numbering the layouts were made under
 };
 

@@ -24,9 +24,8 @@ constexpr qsizetype kSmallChunkChars = 400;
 constexpr double kReachMs = 8;
 constexpr qsizetype kMinReachChars = 2000;
 constexpr qsizetype kMaxReachChars = 64 * 1024;
-// Whole paragraphs laid out last that are kept for drawing, and the longest such paragraph
-// (drawing lays out longer ones in pieces of its own).
-constexpr size_t kParagraphLayouts = 8;
+// The longest paragraph whose whole layout is offered for drawing (drawing lays out longer ones
+// in pieces of its own).
 constexpr qsizetype kMaxParagraphLayoutChars = 3000;
 // How far back a likely row start is looked for after white space.
 constexpr qsizetype kWordStartChars = 256;
@@ -76,7 +75,6 @@ qsizetype RowTable::Rows::IndexOf(qsizetype position) const {
 }
 
 void RowTable::Restart() {
-    m_paragraphLayouts.clear();
     m_start = Rows();
     DropTail();
     DropFar();
@@ -186,21 +184,22 @@ void RowTable::LayOut(Rows& rows, qsizetype chars) {
             limit *= 2;  // a row longer than the chunk: grow it
             continue;
         }
-        if (final && from == paragraph && end - from <= kMaxParagraphLayoutChars) {
-            if (m_paragraphLayouts.size() >= kParagraphLayouts) m_paragraphLayouts.pop_front();
-            m_paragraphLayouts.push_back({from, end, std::move(owned)});
-        }
         const int kept = final ? lines : lines - 1;
-        for (int i = 1; i < kept; ++i) {
-            if (Push(rows, from + layout.lineAt(i).textStart(), false)) return;
-        }
-        if (!final) {
+        bool tookBack = false;
+        for (int i = 1; i < kept && !tookBack; ++i)
+            tookBack = Push(rows, from + layout.lineAt(i).textStart(), false);
+        // Rows taken back from before an edit end this chunk; else its open row, or its end.
+        if (tookBack) {
+            // nothing more
+        } else if (!final) {
             Push(rows, from + layout.lineAt(lines - 1).textStart(), false);
         } else if (lineBreak >= 0) {
             Push(rows, lineBreak + BreakLengthAt(text, lineBreak), true);
         } else {
             Finish(rows);
         }
+        if (final && from == paragraph && end - from <= kMaxParagraphLayoutChars && m_paragraphSink)
+            m_paragraphSink(from, end, std::move(owned));
         return;
     }
 }
@@ -357,21 +356,9 @@ qsizetype RowTable::FirstRowFrom(qsizetype position) const {
                      rows.starts.begin());
 }
 
-std::unique_ptr<QTextLayout> RowTable::TakeParagraphLayout(qsizetype paragraph, qsizetype end) {
-    for (auto it = m_paragraphLayouts.begin(); it != m_paragraphLayouts.end(); ++it) {
-        if (it->start == paragraph && it->end == end) {
-            std::unique_ptr<QTextLayout> layout = std::move(it->layout);
-            m_paragraphLayouts.erase(it);
-            return layout;
-        }
-    }
-    return nullptr;
-}
-
 // Edits
 
 qsizetype RowTable::TextReplaced(qsizetype position, qsizetype removed, qsizetype added) {
-    m_paragraphLayouts.clear();
     const qsizetype delta = added - removed;
     const qsizetype editEnd = position + removed;  // in the text before the edit
     auto& rows = m_start.starts;

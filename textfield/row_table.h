@@ -17,7 +17,7 @@
 #pragma once
 
 #include <QtGlobal>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -100,10 +100,11 @@ class RowTable {
     qsizetype NextParagraphAfter(qsizetype position) const;
     qsizetype FirstRowFrom(qsizetype position) const;
 
-    // The layout of the whole paragraph [paragraph, end), if the rows were just laid out from
-    // it in one piece and the text has not changed since: handed over, so that drawing the rows
-    // an edit or a paste laid out does not shape them again.
-    std::unique_ptr<QTextLayout> TakeParagraphLayout(qsizetype paragraph, qsizetype end);
+    // Called with the layout of a whole short paragraph [start, end) just laid out in one
+    // piece, so that the layout cache can draw its rows without shaping them again.
+    using ParagraphSink =
+        std::function<void(qsizetype start, qsizetype end, std::unique_ptr<QTextLayout> layout)>;
+    void SetParagraphSink(ParagraphSink sink) { m_paragraphSink = std::move(sink); }
 
   private:
     // Rows laid out one after another from a row start.
@@ -196,13 +197,7 @@ class RowTable {
     bool m_tailComplete = false;  // whether the tail's last row ends the text
     size_t m_tailNext = 0;
 
-    // Whole paragraphs laid out last, for TakeParagraphLayout.
-    struct ParagraphLayout {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        std::unique_ptr<QTextLayout> layout;
-    };
-    std::deque<ParagraphLayout> m_paragraphLayouts;
+    ParagraphSink m_paragraphSink;
 
     // Milliseconds per character of the chunks so far: emoji and other text in fallback fonts
     // lay out ten times slower than ASCII.

@@ -20,6 +20,13 @@ struct TextLayoutEngine::Impl {
     LayoutCache cache{rows, shaper};
     RowPainter painter{rows, cache, shaper};
 
+    Impl() {
+        rows.SetParagraphSink(
+            [this](qsizetype start, qsizetype end, std::unique_ptr<QTextLayout> layout) {
+                cache.OfferParagraph(start, end, std::move(layout));
+            });
+    }
+
     void Restart() {
         rows.Restart();
         cache.Clear();
