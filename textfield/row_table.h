@@ -107,6 +107,13 @@ class RowTable {
     void SetParagraphSink(ParagraphSink sink) { m_paragraphSink = std::move(sink); }
 
   private:
+    // Characters per chunk: a millisecond or so of shaping for most scripts, and one dropped row
+    // in about twenty.
+    static constexpr qsizetype kChunkChars = 2000;
+    // The smallest chunk: a slice near the end of its budget, or the rows after an edit, where
+    // the old rows usually take over again within a row or two.
+    static constexpr qsizetype kSmallChunkChars = 400;
+
     // Rows laid out one after another from a row start.
     struct Rows {
         qsizetype base = 0;  // the number of the first row
