@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "app/kalvex_dlg.h"
+#include "cipher/key_stream.h"
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
 #include "heap/heap_policy.h"

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Where each row of the text starts, found chunk by chunk as far as asked and no further. A
-// paragraph is never laid out whole: it is cut into chunks of a few thousand characters, each
-// laid out from a row start, and a chunk's last line is dropped and laid out again as the first
-// of the next chunk, so the rows are the ones a layout of the whole paragraph would give. After
-// an edit the rows are laid out again from the row before it, and the old rows come back,
-// shifted, as soon as a new row starts where an old one did.
-//
-// The rows from the start of the text are exact. Far past them (the caret sent to the end of a
-// long text), the rows near a position are laid out on their own: from the start of its
-// paragraph where that is near, which gives the exact rows, else from a likely row start, which
-// gives rows that may break elsewhere than the exact ones. These far rows are numbered by an
-// estimate of the rows before them. When the rows from the start reach them, they take over the
-// far rows from the first row both start at (numbered anew), or drop them once past; so do an
-// edit that touches what they depend on, and a position far from both. Numbering() tells when
-// row numbers handed out for far rows stopped holding.
+// Where each row of the text starts, laid out chunk by chunk as far as asked and no further: the
+// rows from the start of the text, and far rows near one place far past them, numbered by an
+// estimate (docs/architecture.md, "The text field's words"). Laying out and looking up are in
+// row_table.cpp, what an edit does in row_table_edits.cpp, the far rows in row_table_far.cpp.
+// Numbering() tells when row numbers handed out for far rows stopped holding.
 #pragma once
 
 #include <QtGlobal>

@@ -2,14 +2,9 @@
 // Rows of a wrapped text, with no widget: text in, rows and glyph positions out.
 //
 // Every row comes from QTextLayout, so bidirectional text, shaping, grapheme clusters and tab
-// stops are Qt's own. A paragraph (text between line breaks) is never laid out whole: it is cut
-// into chunks of a few thousand characters, each laid out from a row start, and the chunk's last
-// line is dropped and laid out again as the first of the next chunk, so the rows are the ones a
-// layout of the whole paragraph would give. The layout runs only as far as it is asked for;
-// LayoutSome finishes the rest in short slices. An edit lays out again from the row before it
-// and takes the old rows back, shifted, as soon as a new row starts where an old one did. Far
-// past what is laid out (the caret sent to the end of a long text), RowNear lays out only the
-// rows near a position, numbered by an estimate until the layout from the start gets there.
+// stops are Qt's own. Rows are laid out in chunks, only as far as they are asked for: the rows
+// from the start of the text, and far past them the rows near one place, numbered by an
+// estimate (docs/architecture.md, "The text field's words", tells how).
 #pragma once
 
 #include <QFont>
@@ -48,9 +43,11 @@ class TextLayoutEngine {
     // its paragraph, as in QTextLayout.
     static bool IsParagraphBreak(QChar c);
 
-    // Progress. The layout is complete when every row of the text is known.
+    // Progress. The layout is complete when every row of the text is known, which the field
+    // never waits for: it lays out what it shows.
     bool IsComplete() const;
     // Lays out further for about `budgetMs` milliseconds (at least one chunk); true when complete.
+    // For tests and benchmarks that want every row.
     bool LayoutSome(double budgetMs);
     // Lays out until row `row` and the one after it are known, or the text ends.
     void EnsureRow(qsizetype row);
@@ -79,9 +76,9 @@ class TextLayoutEngine {
     // needed far from them. Rows next to them, either side, are laid out as they are asked for.
     qsizetype RowNear(qsizetype position);
     quint64 RowNumbering() const;
-    // The first row a view scrolled to `row` shows: `row` where it is laid out or next to the
-    // rows near the last RowNear, else the last row laid out from the start (the view follows
-    // the layout rather than wait for it).
+    // The first row a view scrolled to `row` shows, laying out only rows near it: `row` where it
+    // is laid out or near rows that are, else far rows laid out where the estimate puts it and
+    // numbered so that it is `row` (a thumb dragged to the middle shows the middle at once).
     qsizetype ShownRow(qsizetype row);
     // Whether the text's last row is known and `row` comes after it.
     bool IsAfterLastRow(qsizetype row) const;
