@@ -6,18 +6,21 @@
 // the fields); a page, a click or a dragged thumb costs what it shows. Texts with line breaks
 // get the same action in a QPlainTextEdit holding the same text beside them. Prints Markdown rows:
 //   | area | measure | kalvex | reference | ratio | target | met |
-//   Usage: kalvex_window_idle_bench [--max-mib N]   (sizes above N MiB are skipped, default 16)
+//   Usage: kalvex_window_idle_bench [--max-mib N] [--only TEXT]
+//   (sizes above N MiB are skipped, default 16; --only runs the rows whose action names TEXT)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/kalvex_dlg.h"
 #include "cipher/key_stream.h"
@@ -50,17 +53,27 @@ void Idle(int ms) {
     }
 }
 
-// CPU time of the process for `action` and a tail of idle event loop, less an idle tail's.
-double CpuUntilIdle(const std::function<void()>& action) {
-    Idle(200);
-    double idle = ProcessCpuMs();
-    Idle(kTailMs);
-    idle = ProcessCpuMs() - idle;
-    const double start = ProcessCpuMs();
-    action();
-    Idle(kTailMs);
-    return std::max(0.0, ProcessCpuMs() - start - idle);
+// CPU time of the process for `action` and a tail of idle event loop, less an idle tail's; the
+// median of `times` runs (an action that can be done again the same, as a key, is run five times:
+// other load on the machine lands on one run, not on the figure).
+double CpuUntilIdle(const std::function<void()>& action, int times = 1) {
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        Idle(200);
+        double idle = ProcessCpuMs();
+        Idle(kTailMs);
+        idle = ProcessCpuMs() - idle;
+        const double start = ProcessCpuMs();
+        action();
+        Idle(kTailMs);
+        ms.push_back(std::max(0.0, ProcessCpuMs() - start - idle));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
+
+// Rows whose action does not name this are skipped (--only).
+QString g_only;
 
 // Chinese, Arabic, emoji, Latin and combining marks: with a line break after every few pieces,
 // or on one line; or one line of Base64, as a ciphertext field holds.
@@ -99,6 +112,7 @@ struct Action {
     const char* name;
     std::function<void(QAbstractScrollArea*)> run;
     bool onReference;  // whether the plain text edit can do the same
+    int times = 1;     // runs, for the median: more where doing it again changes nothing
 };
 
 void Key(QAbstractScrollArea* a, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -112,7 +126,7 @@ const Action kActions[] = {
          QCoreApplication::processEvents();
          Key(a, Qt::Key_X);
      },
-     true},
+     true, 5},
     {"key in the middle of 明文",
      [](QAbstractScrollArea* a) {
          if (auto* f = qobject_cast<TextField*>(a)) f->setCursorPosition(f->text().size() / 2);
@@ -123,14 +137,14 @@ const Action kActions[] = {
          }
          Key(a, Qt::Key_X);
      },
-     true},
+     true, 5},
     {"paste of 4 KiB into 明文",
      [](QAbstractScrollArea* a) {
          const QString piece = QStringLiteral("粘贴的文字 pasted ").repeated(200);
          if (auto* f = qobject_cast<TextField*>(a)) f->insertText(piece);
          if (auto* p = qobject_cast<QPlainTextEdit*>(a)) p->insertPlainText(piece);
      },
-     true},
+     true, 3},
     {"click in 明文",
      [](QAbstractScrollArea* a) {
          QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, {40, 20});
@@ -181,11 +195,12 @@ void Actions(CKalvexDlg& dlg, const char* kind, qsizetype bytes, const char* enc
         if (!QTest::qWaitForWindowExposed(reference.get())) reference.reset();
     }
     for (const Action& action : kActions) {
-        const double ms = CpuUntilIdle([&] { action.run(plain); });
+        if (!QString::fromUtf8(action.name).contains(g_only)) continue;
+        const double ms = CpuUntilIdle([&] { action.run(plain); }, action.times);
         double referenceMs = -1;
         if (reference && action.onReference) {
             reference->activateWindow();
-            referenceMs = CpuUntilIdle([&] { action.run(reference.get()); });
+            referenceMs = CpuUntilIdle([&] { action.run(reference.get()); }, action.times);
             dlg.activateWindow();
             plain->setFocus();
         }
@@ -208,6 +223,7 @@ int main(int argc, char* argv[]) {
     int maxMib = 16;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--only") == 0) g_only = QString::fromUtf8(argv[i + 1]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -370,6 +370,77 @@ class TextFieldTest : public QObject {
         QVERIFY(m_field->verticalScrollBar()->value() > 0);
     }
 
+    // Up and Down past the first and last rows, pages, and moves after Select All, from a few
+    // places in a text longer than the view: the caret and selection as the plain text edit
+    // leaves them, and the view on the same row.
+    void verticalMovesAsThePlainTextEdit_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("keys");  // Qt::Key | modifiers
+        const int shift = int(Qt::ShiftModifier);
+        QTest::addRow("up on the first row") << 3 << QList<int>{Qt::Key_Up};
+        QTest::addRow("shift+up on the first row") << 3 << QList<int>{Qt::Key_Up | shift};
+        QTest::addRow("down on the last row") << -3 << QList<int>{Qt::Key_Down};
+        QTest::addRow("shift+down on the last row") << -3 << QList<int>{Qt::Key_Down | shift};
+        // In a view scrolled off the top: where the plain text edit's view reaches or leaves the
+        // top, its top margin comes or goes and its caret lands a row off its place on screen,
+        // where this field keeps the margin and the caret's row.
+        QTest::addRow("pages up and down from the end")
+            << -3 << QList<int>{Qt::Key_PageUp, Qt::Key_PageUp,         Qt::Key_PageDown,
+                                Qt::Key_PageUp, Qt::Key_PageUp | shift, Qt::Key_PageDown};
+        QTest::addRow("pages in the middle")
+            << -40
+            << QList<int>{Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_PageUp | shift,
+                          Qt::Key_PageDown};
+        QTest::addRow("down after select all")
+            << 5 << QList<int>{Qt::Key_A | int(Qt::ControlModifier), Qt::Key_Up, Qt::Key_Up};
+    }
+    void verticalMovesAsThePlainTextEdit() {
+        QFETCH(int, start);
+        QFETCH(QList<int>, keys);
+        QString text;
+        for (int i = 0; i < 30; ++i) text += QStringLiteral("row %1 of the text\n").arg(i);
+        text += QStringLiteral("last");
+        Show(text);
+        const int at = start >= 0 ? start : int(text.size()) + start + 1;
+        m_field->setCursorPosition(at);
+        QTextCursor c = m_reference->textCursor();
+        c.setPosition(at);
+        m_reference->setTextCursor(c);
+        m_field->setFocus();
+        // Both scrolled to show the caret at the bottom, as after typing there.
+        m_field->ensureVisible(at);
+        m_reference->ensureCursorVisible();
+        QCOMPARE(m_field->verticalScrollBar()->value(), m_reference->verticalScrollBar()->value());
+        for (int key : keys) {
+            const Key k{Qt::Key(key & ~int(Qt::KeyboardModifierMask)),
+                        Qt::KeyboardModifiers(key & int(Qt::KeyboardModifierMask))};
+            Press(k);
+            CompareCarets(Describe(k));
+            QCOMPARE(m_field->verticalScrollBar()->value(),
+                     m_reference->verticalScrollBar()->value());
+        }
+    }
+
+    // A drag onto the row the view shows only in part selects there without scrolling: only
+    // the pointer held past an edge scrolls.
+    void dragOntoAPartRowDoesNotScroll() {
+        QString text;
+        for (int i = 0; i < 30; ++i) text += QStringLiteral("row %1\n").arg(i);
+        Show(text);
+        QWidget* vp = m_field->viewport();
+        const int bottom = vp->height() - 2;  // in the row cut off at the bottom edge
+        QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+        for (int y = 20; y <= bottom; y += 10) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(30, std::min(y, bottom)),
+                             vp->mapToGlobal(QPointF(30, std::min(y, bottom))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+        }
+        QCOMPARE(m_field->verticalScrollBar()->value(), 0);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(30, bottom));
+        QVERIFY(m_field->hasSelectedText());
+    }
+
     // Typing merges into one undo step until the caret moves, as in the plain text edit.
     void typingUndoesTogether() {
         Show(QString());

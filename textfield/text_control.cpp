@@ -105,6 +105,7 @@ void TextControl::SelectAll() {
     const qsizetype oldCursor = m_buffer.Cursor();
     const qsizetype oldAnchor = m_buffer.Anchor();
     m_buffer.SelectAll();
+    m_preferredX = -1;  // Up and Down go on from the caret's new column
     // Select All leaves the view where it is, as in other text fields.
     if (oldCursor != m_buffer.Cursor() || oldAnchor != m_buffer.Anchor()) {
         UpdatePrimarySelection();
@@ -115,7 +116,9 @@ void TextControl::SelectAll() {
 }
 
 void TextControl::CursorMoved(qsizetype oldCursor, qsizetype oldAnchor) {
-    m_view.EnsureVisible(m_buffer.Cursor());
+    // A drag selects without scrolling to the row under the pointer, as other text fields do:
+    // the view scrolls only while the pointer is held past an edge.
+    if (!m_dragging) m_view.EnsureVisible(m_buffer.Cursor());
     m_view.ShowCaret();
     if (oldCursor != m_buffer.Cursor()) m_view.CursorPositionChanged();
     const bool hadSelection = oldCursor != oldAnchor;
@@ -193,24 +196,60 @@ void TextControl::MoveRows(qsizetype rows, bool keepAnchor) {
     qsizetype row = m_layout.RowNear(cursor);
     if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
     const qreal keepX = m_preferredX;
-    // Past the first or the last row the caret stays on that row, where the column allows. The
-    // rows on the way are laid out first; if that numbered them anew, the caret's row is found
-    // again among them.
+    // The rows on the way are laid out first; if that numbered them anew, the caret's row is
+    // found again among them.
     const quint64 numbering = m_layout.RowNumbering();
-    qsizetype target = std::max<qsizetype>(0, row + rows);
-    m_layout.EnsureRow(target);
+    qsizetype target = row + rows;
+    m_layout.EnsureRow(std::max<qsizetype>(0, target));
     if (m_layout.RowNumbering() != numbering) {
         row = m_layout.RowNear(cursor);
-        target = std::max<qsizetype>(0, row + rows);
-        m_layout.EnsureRow(target);
+        target = row + rows;
+        m_layout.EnsureRow(std::max<qsizetype>(0, target));
     }
-    SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+    // Shift+Up on the first row selects to the text's start, Shift+Down on the last to its end,
+    // as in other text fields; without Shift the caret stays on that row.
+    if (target < 0 && keepAnchor) {
+        MoveTo(0, true);
+    } else if (keepAnchor && m_layout.IsAfterLastRow(target)) {
+        MoveTo(m_buffer.Text().size(), true);
+    } else {
+        target = std::max<qsizetype>(0, target);
+        if (m_layout.IsAfterLastRow(target)) target = row;
+        SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+    }
     m_preferredX = keepX;
 }
 
-void TextControl::PageUp(bool keepAnchor) { MoveRows(-m_view.VisibleRows(), keepAnchor); }
+void TextControl::Page(int direction, bool keepAnchor) {
+    // As in other text fields: the view moves a page (the row under its last whole row comes
+    // on top) and the caret keeps its place on screen; where the view cannot move because the
+    // text ends on screen (or starts there), the caret goes to the last (first) row.
+    m_view.EnsureVisible(m_buffer.Cursor());
+    const qsizetype cursor = m_buffer.Cursor();
+    const int shown = m_view.VisibleRows();
+    const qsizetype top = m_view.FirstVisibleRow();
+    const qsizetype row = m_layout.RowNear(cursor);
+    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
+    const qreal keepX = m_preferredX;
+    const qsizetype onScreen = std::clamp<qsizetype>(row - top, 0, shown - 1);
+    m_layout.EnsureRow(top + shown);
+    if (direction > 0 && m_layout.IsAfterLastRow(top + shown)) {
+        const qsizetype last = m_layout.RowNear(m_buffer.Text().size());
+        SetCursorPosition(m_layout.XToCursor(last, keepX), keepAnchor);
+    } else if (direction < 0 && top == 0) {
+        SetCursorPosition(m_layout.XToCursor(0, keepX), keepAnchor);
+    } else {
+        m_view.ScrollRows(direction * shown);
+        const qsizetype target = m_view.FirstVisibleRow() + onScreen;
+        m_layout.EnsureRow(target);
+        SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+    }
+    m_preferredX = keepX;
+}
 
-void TextControl::PageDown(bool keepAnchor) { MoveRows(m_view.VisibleRows(), keepAnchor); }
+void TextControl::PageUp(bool keepAnchor) { Page(-1, keepAnchor); }
+
+void TextControl::PageDown(bool keepAnchor) { Page(1, keepAnchor); }
 
 // Edits
 

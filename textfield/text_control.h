@@ -32,8 +32,9 @@ class TextControlView {
   public:
     virtual bool HasFocus() const = 0;
     virtual int ViewHeight() const = 0;
-    // Rows that fit on screen: a page.
+    // Rows that fit on screen: a page; and the row on top.
     virtual int VisibleRows() const = 0;
+    virtual qsizetype FirstVisibleRow() const = 0;
     virtual qsizetype PositionAt(QPoint point) const = 0;
     // Where a point falls in the composition shown, 0 to its length, or -1 outside it.
     virtual qsizetype PreeditOffsetAt(QPoint point) const = 0;
@@ -134,6 +135,8 @@ class TextControl : public QObject {
     void timerEvent(QTimerEvent* event) override;
 
   private:
+    // A page up (-1) or down (1): the view by a page, the caret keeping its place on screen.
+    void Page(int direction, bool keepAnchor);
     void Apply(const EditBuffer::Change& change);
     // A focused, editable field whose text needs that room: asked when the pass is planned and
     // again when it runs, as the focus or the text may have gone meanwhile.

@@ -46,10 +46,10 @@ class TextField::ControlView final : public TextControlView {
     void Redraw() override { m_field->viewport()->update(); }
     void ShowCaret() override { m_field->ShowCaret(); }
     void EnsureVisible(qsizetype position) override { m_field->ensureVisible(position); }
-    void ScrollRows(int rows) override {
-        QScrollBar* bar = m_field->verticalScrollBar();
-        bar->setValue(bar->value() + rows);
-    }
+    qsizetype FirstVisibleRow() const override { return m_field->firstVisibleRow(); }
+    // From the rows on screen, not through the bar: its range is an estimate that may end
+    // short of the text.
+    void ScrollRows(int rows) override { m_field->ScrollToRow(m_field->firstVisibleRow() + rows); }
     void TextReplaced(const EditBuffer::Change& change) override { m_field->FollowEdit(change); }
 
     void TextAboutToChange() override { emit m_field->textAboutToChange(); }
