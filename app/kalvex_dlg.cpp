@@ -51,6 +51,13 @@ QString ToText(std::string_view bytes) {
     return decoder.decode(QByteArrayView(bytes.data(), length));
 }
 
+// Bytes that are ASCII with no zero byte: as text their characters are their bytes one for one,
+// so a decode can cut and compare the field's text where it would otherwise convert it again.
+bool IsPlainAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; });
+}
+
 // A character of the Base64 alphabet or its padding.
 bool IsBase64Character(QChar c) {
     if (c.unicode() > 0xFF) return false;
@@ -254,24 +261,54 @@ void CKalvexDlg::OnEnChangeEncPlain() {
 
 void CKalvexDlg::OnBnClickedDecodeOne() {
     UpdateData(true);
-    const std::int64_t keyOne = m_decKey1;
-    const std::int64_t keyTwo = m_decKey2;
     const Bytes cipher(m_decCipher);
-    m_decBytes = kalvex::DecryptText(keyOne, keyTwo, cipher);
-    ReadDecodedBytes();
-    m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
-    UpdateData(false);
-    CopyTextToClipboard(m_decPlain);
+    Decode(m_decKey1, m_decKey2, cipher);
 }
 
 void CKalvexDlg::OnBnClickedDecodeTwo() {
     UpdateData(true);
-    const kalvex::CombinedLine line = kalvex::ParseCombinedLine(Bytes(m_decCombined));
+    const Bytes combined(m_decCombined);
+    const std::string_view lineBytes = combined;
+    const kalvex::CombinedLineView line = kalvex::ParseCombinedLineView(lineBytes);
     m_decKey1 = line.keyOne;
     m_decKey2 = line.keyTwo;
-    m_decCipher = ToText(line.ciphertext);
+    // Up to the ciphertext's end the line is plain ASCII (as every line the program writes is):
+    // the ciphertext is that stretch of the field's text, and its bytes are those already read.
+    const std::size_t cipherEnd =
+        std::size_t(line.ciphertext.data() - lineBytes.data()) + line.ciphertext.size();
+    const bool plain = IsPlainAscii(lineBytes.substr(0, cipherEnd));
+    m_decCipher = plain ? m_decCombined.sliced(qsizetype(cipherEnd - line.ciphertext.size()),
+                                               qsizetype(line.ciphertext.size()))
+                        : ToText(line.ciphertext);
     UpdateData(false);  // show the parsed parts before decoding them
-    OnBnClickedDecodeOne();
+    if (plain) {
+        Decode(line.keyOne, line.keyTwo, line.ciphertext);
+    } else {
+        OnBnClickedDecodeOne();  // decodes what the field now shows, as typed there
+    }
+}
+
+void CKalvexDlg::Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_view cipher) {
+    m_decBytes = kalvex::DecryptText(keyOne, keyTwo, cipher);
+    ReadDecodedBytes();
+    // The combined line is written again from its parts, unless the field holds it already
+    // (after 解码【二】 it usually does): a long line is then neither rebuilt nor compared in
+    // copies.
+    if (IsPlainAscii(cipher)) {
+        const QString keys =
+            QStringLiteral("%1 %2 ").arg(QString::number(keyOne), QString::number(keyTwo));
+        const QStringView current(m_decCombined);
+        const bool same = current.size() == keys.size() + qsizetype(cipher.size()) &&
+                          current.startsWith(keys) &&
+                          current.sliced(keys.size()) ==
+                              QLatin1StringView(cipher.data(), qsizetype(cipher.size()));
+        if (!same)
+            m_decCombined = keys + QLatin1StringView(cipher.data(), qsizetype(cipher.size()));
+    } else {
+        m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
+    }
+    UpdateData(false);
+    CopyTextToClipboard(m_decPlain);
 }
 
 void CKalvexDlg::OnEnSetfocusCredit() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
@@ -73,6 +74,9 @@ class CKalvexDlg : public dlg::CDialogEx {
     void ShowLostCharacters();
     // Reads m_decBytes into m_decPlain in the encoding in force, and says how it read them.
     void ReadDecodedBytes();
+    // What both decode buttons do once the keys and the ciphertext's bytes are known: decrypt,
+    // read, show every field and copy the plaintext.
+    void Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_view cipher);
 
     // The plaintext's bytes, converted again only where it changed.
     textbytes::PlainBytes m_encPlainBytes;
