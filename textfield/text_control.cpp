@@ -436,7 +436,8 @@ bool TextControl::KeyPress(QKeyEvent* event) {
     } else if (MoveByKey(event)) {
         // moved
     } else if (m_readOnly) {
-        // Enter stays in the field, doing nothing; the rest (Escape, Tab) goes on to the dialog.
+        // Enter stays in the field, doing nothing; the rest (Escape) goes on to the dialog. Tab
+        // never gets here: the widget moves the focus on it (TextField::focusNextPrevChild).
         return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     } else if (event->matches(K::Cut)) {
         Cut();

@@ -383,6 +383,10 @@ void TextField::scrollContentsBy(int, int dy) {
     m_control->UpdateInputMethod(Qt::ImCursorRectangle);
 }
 
+bool TextField::focusNextPrevChild(bool next) {
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void TextField::keyPressEvent(QKeyEvent* event) {
     if (m_control->KeyPress(event)) {
         event->accept();

@@ -128,6 +128,10 @@ class TextField : public QAbstractScrollArea {
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    // Tab and Shift+Tab move the focus on, in editable fields too, as in a dialog's edit
+    // controls (a tab character comes in by paste only); Qt's widget calls this before the key
+    // reaches keyPressEvent.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     class ControlView;  // the control's view of this widget (text_field.cpp)
