@@ -193,57 +193,43 @@ void TextControl::MoveToTextEnd(bool keepAnchor) { MoveTo(m_buffer.Text().size()
 
 void TextControl::MoveRows(qsizetype rows, bool keepAnchor) {
     const qsizetype cursor = m_buffer.Cursor();
-    qsizetype row = m_layout.RowNear(cursor);
-    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
+    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(m_layout.RowNear(cursor), cursor);
     const qreal keepX = m_preferredX;
-    // The rows on the way are laid out first; if that numbered them anew, the caret's row is
-    // found again among them.
-    const quint64 numbering = m_layout.RowNumbering();
-    qsizetype target = row + rows;
-    m_layout.EnsureRow(std::max<qsizetype>(0, target));
-    if (m_layout.RowNumbering() != numbering) {
-        row = m_layout.RowNear(cursor);
-        target = row + rows;
-        m_layout.EnsureRow(std::max<qsizetype>(0, target));
-    }
-    // Shift+Up on the first row selects to the text's start, Shift+Down on the last to its end,
-    // as in other text fields; without Shift the caret stays on that row.
-    if (target < 0 && keepAnchor) {
-        MoveTo(0, true);
-    } else if (keepAnchor && m_layout.IsAfterLastRow(target)) {
-        MoveTo(m_buffer.Text().size(), true);
+    const TextLayoutEngine::RowStep step = m_layout.StepRows(cursor, rows);
+    if (!step.reached && keepAnchor) {
+        // Shift+Up on the first row selects to the text's start, Shift+Down on the last to its
+        // end, as in other text fields; without Shift the caret stays on that row.
+        MoveTo(rows < 0 ? 0 : m_buffer.Text().size(), true);
     } else {
-        target = std::max<qsizetype>(0, target);
-        if (m_layout.IsAfterLastRow(target)) target = row;
-        SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+        SetCursorPosition(m_layout.XToCursor(m_layout.RowNear(step.start), keepX), keepAnchor);
     }
     m_preferredX = keepX;
 }
 
 void TextControl::Page(int direction, bool keepAnchor) {
     // As in other text fields: the view moves a page (the row under its last whole row comes
-    // on top) and the caret keeps its place on screen; where the view cannot move because the
+    // on top) and the caret keeps its row on screen; where the view cannot move because the
     // text ends on screen (or starts there), the caret goes to the last (first) row.
     m_view.EnsureVisible(m_buffer.Cursor());
     const qsizetype cursor = m_buffer.Cursor();
     const int shown = m_view.VisibleRows();
-    const qsizetype top = m_view.FirstVisibleRow();
-    const qsizetype row = m_layout.RowNear(cursor);
-    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(row, cursor);
+    const qsizetype top = m_view.TopPosition();
+    // Both on screen, so laid out and numbered alike.
+    const qsizetype caretRow = m_layout.RowNear(cursor);
+    const qsizetype onScreen =
+        std::clamp<qsizetype>(caretRow - m_layout.RowNear(top), 0, shown - 1);
+    if (m_preferredX < 0) m_preferredX = m_layout.CursorToX(caretRow, cursor);
     const qreal keepX = m_preferredX;
-    const qsizetype onScreen = std::clamp<qsizetype>(row - top, 0, shown - 1);
-    m_layout.EnsureRow(top + shown);
-    if (direction > 0 && m_layout.IsAfterLastRow(top + shown)) {
-        const qsizetype last = m_layout.RowNear(m_buffer.Text().size());
-        SetCursorPosition(m_layout.XToCursor(last, keepX), keepAnchor);
+    qsizetype target = 0;
+    if (direction > 0 && !m_layout.StepRows(top, shown).reached) {
+        target = m_buffer.Text().size();
     } else if (direction < 0 && top == 0) {
-        SetCursorPosition(m_layout.XToCursor(0, keepX), keepAnchor);
+        target = 0;
     } else {
         m_view.ScrollRows(direction * shown);
-        const qsizetype target = m_view.FirstVisibleRow() + onScreen;
-        m_layout.EnsureRow(target);
-        SetCursorPosition(m_layout.XToCursor(target, keepX), keepAnchor);
+        target = m_layout.StepRows(m_view.TopPosition(), onScreen).start;
     }
+    SetCursorPosition(m_layout.XToCursor(m_layout.RowNear(target), keepX), keepAnchor);
     m_preferredX = keepX;
 }
 

@@ -32,9 +32,9 @@ class TextControlView {
   public:
     virtual bool HasFocus() const = 0;
     virtual int ViewHeight() const = 0;
-    // Rows that fit on screen: a page; and the row on top.
+    // Rows that fit on screen: a page; and the start of the row on top.
     virtual int VisibleRows() const = 0;
-    virtual qsizetype FirstVisibleRow() const = 0;
+    virtual qsizetype TopPosition() const = 0;
     virtual qsizetype PositionAt(QPoint point) const = 0;
     // Where a point falls in the composition shown, 0 to its length, or -1 outside it.
     virtual qsizetype PreeditOffsetAt(QPoint point) const = 0;
@@ -44,7 +44,7 @@ class TextControlView {
     // The caret shows at once and starts blinking again (it moved, or the text changed).
     virtual void ShowCaret() = 0;
     virtual void EnsureVisible(qsizetype position) = 0;
-    // A drag held past the top (rows < 0) or the bottom edge scrolls on.
+    // Scrolls by rows (up if negative): a page, or a drag held past the top or bottom edge.
     virtual void ScrollRows(int rows) = 0;
     // The text was edited and its layout told: the rows on screen and the scroll bar follow.
     virtual void TextReplaced(const EditBuffer::Change& change) = 0;

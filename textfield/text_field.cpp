@@ -46,10 +46,10 @@ class TextField::ControlView final : public TextControlView {
     void Redraw() override { m_field->viewport()->update(); }
     void ShowCaret() override { m_field->ShowCaret(); }
     void EnsureVisible(qsizetype position) override { m_field->ensureVisible(position); }
-    qsizetype FirstVisibleRow() const override { return m_field->firstVisibleRow(); }
+    qsizetype TopPosition() const override { return m_field->m_topPosition; }
     // From the rows on screen, not through the bar: its range is an estimate that may end
     // short of the text.
-    void ScrollRows(int rows) override { m_field->ScrollToRow(m_field->firstVisibleRow() + rows); }
+    void ScrollRows(int rows) override { m_field->ScrollRows(rows); }
     void TextReplaced(const EditBuffer::Change& change) override { m_field->FollowEdit(change); }
 
     void TextAboutToChange() override { emit m_field->textAboutToChange(); }
@@ -194,25 +194,13 @@ qsizetype TextField::positionAt(QPoint viewportPoint) const {
 
 void TextField::ensureVisible(qsizetype position) {
     // Far past what is laid out, only the rows near `position` are laid out (see RowNear).
+    TextLayoutEngine& layout = layoutEngine();
     const int shown = visibleRows();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const quint64 numbering = layoutEngine().RowNumbering();
-        const qsizetype row = layoutEngine().RowNear(position);
-        // A top far from `position` (not laid out any more) or rows numbered anew on the way:
-        // `position` goes to the bottom, as for a move down.
-        const bool renumbered = layoutEngine().RowNumbering() != numbering;
-        const bool topKnown = !renumbered && layoutEngine().IsLaidOut(m_topPosition);
-        const qsizetype top = topKnown ? firstVisibleRow() : -1;
-        qsizetype wanted = top;
-        if (topKnown && row < top) {
-            wanted = row;
-        } else if (!topKnown || row >= top + shown) {
-            wanted = std::max<qsizetype>(0, row - shown + 1);
-            layoutEngine().EnsureRow(wanted);  // the rows above it, where they are not laid out
-            if (layoutEngine().RowNumbering() != numbering) continue;
-        }
-        if (wanted != top) m_topPosition = layoutEngine().RowStart(wanted);
-        break;
+    if (position < m_topPosition) {
+        m_topPosition = layout.StepRows(position, 0).start;  // its row on top
+    } else if (const TextLayoutEngine::RowStep below = layout.StepRows(m_topPosition, shown);
+               below.reached && position >= below.start) {
+        m_topPosition = layout.StepRows(position, 1 - shown).start;  // its row at the bottom
     }
     LayOutShownRows();
 }
@@ -264,20 +252,23 @@ void TextField::LayOutShownRows() {
     SyncScrollBar();
 }
 
+void TextField::ScrollRows(qsizetype rows) {
+    SetTop(layoutEngine().StepRows(m_topPosition, rows).start);
+}
+
 void TextField::ScrollToRow(qsizetype row) {
     TextLayoutEngine& layout = layoutEngine();
-    qsizetype top = layout.ShownRow(std::max<qsizetype>(0, row));
-    // No blank rows under the text's last one while there is text above: the view stops with
+    SetTop(layout.RowStart(layout.ShownRow(std::max<qsizetype>(0, row))));
+}
+
+void TextField::SetTop(qsizetype position) {
+    TextLayoutEngine& layout = layoutEngine();
+    // No blank rows under the text's last one while there is text above it: the view stops with
     // the last row at its bottom, as other text fields do.
     const int shown = visibleRows();
-    layout.EnsureRow(top + shown - 1);
-    while (top > 0 && layout.IsAfterLastRow(top + shown - 1)) {
-        const quint64 numbering = layout.RowNumbering();
-        layout.EnsureRow(top - 1);
-        if (layout.RowNumbering() != numbering) break;
-        --top;
-    }
-    m_topPosition = layout.RowStart(top);
+    if (!layout.StepRows(position, shown - 1).reached)
+        position = std::min(position, layout.StepRows(text().size(), 1 - shown).start);
+    m_topPosition = position;
     LayOutShownRows();
 }
 
@@ -377,7 +368,11 @@ void TextField::scrollContentsBy(int, int dy) {
         // wheel turn, an arrow or a page of the bar moves from the rows on screen, which holds
         // while the estimate is corrected under the bar.
         const QScrollBar* bar = verticalScrollBar();
-        ScrollToRow(bar->isSliderDown() ? qsizetype(bar->value()) : firstVisibleRow() - dy);
+        if (bar->isSliderDown()) {
+            ScrollToRow(bar->value());
+        } else {
+            ScrollRows(-dy);
+        }
     }
     viewport()->update();
     m_control->UpdateInputMethod(Qt::ImCursorRectangle);

@@ -120,6 +120,20 @@ qsizetype TextLayoutEngine::ShownRow(qsizetype row) { return d->rows.ShownRow(ro
 
 bool TextLayoutEngine::IsAfterLastRow(qsizetype row) const { return d->rows.IsAfterLastRow(row); }
 
+TextLayoutEngine::RowStep TextLayoutEngine::StepRows(qsizetype position, qsizetype rows) {
+    RowTable& table = d->rows;
+    for (int attempt = 0;; ++attempt) {
+        const quint64 numbering = table.Numbering();
+        const qsizetype row = table.RowNear(position);
+        const qsizetype target = std::max<qsizetype>(0, row + rows);
+        const qsizetype reached = table.Clamp(target);
+        // Numbered anew on the way (the rows from the start met far rows): `row` is another
+        // row now. Once more from the position, which holds; by then the numbers do too.
+        if (table.Numbering() != numbering && attempt < 2) continue;
+        return {table.Start(reached), row + rows >= 0 && reached == target};
+    }
+}
+
 std::vector<qsizetype> TextLayoutEngine::AllRowStarts() {
     while (!d->rows.IsComplete()) d->rows.LayoutChunk();
     return d->rows.Starts();

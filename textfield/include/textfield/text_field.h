@@ -141,8 +141,12 @@ class TextField : public QAbstractScrollArea {
     void UpdateLayoutWidth();
     // Lays out the rows on screen, and no others: every action costs what it shows.
     void LayOutShownRows();
-    // The view shows `row` on top (as far as the text's end lets it).
+    // The view moves by `rows` from the rows on screen; to the row a scroll bar's value names
+    // (far rows laid out at the estimated place); to the row starting at `position`, as far as
+    // the text's end lets it.
+    void ScrollRows(qsizetype rows);
     void ScrollToRow(qsizetype row);
+    void SetTop(qsizetype position);
     // The scroll bar's range and thumb from the rows estimated and the row on top.
     void SyncScrollBar();
     void ShowCaret();

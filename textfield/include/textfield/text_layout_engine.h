@@ -83,6 +83,17 @@ class TextLayoutEngine {
     // Whether the text's last row is known and `row` comes after it.
     bool IsAfterLastRow(qsizetype row) const;
 
+    // Rows walked by text position, for callers that keep a place across layouts (a view's top,
+    // a caret moved by rows): the start of the row `rows` rows after the row holding `position`
+    // (before it, if negative), laid out as needed, and whether the text has that row (if not,
+    // the first or the last row's start). Rows numbered anew on the way are the engine's
+    // business: no row number is kept across it.
+    struct RowStep {
+        qsizetype start = 0;
+        bool reached = false;
+    };
+    RowStep StepRows(qsizetype position, qsizetype rows);
+
     // The distance between rows, in pixels (whole pixels, so rows never blur).
     int RowHeight() const;
 
