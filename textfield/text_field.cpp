@@ -184,12 +184,12 @@ qsizetype TextField::positionAt(QPoint viewportPoint) const {
     const QRectF area = TextArea();
     const int rowHeight = layoutEngine().RowHeight();
     const qreal y = viewportPoint.y() - area.top();
-    qsizetype row = firstVisibleRow() + qsizetype(std::floor(y / rowHeight));
-    if (row < 0) return 0;
-    layoutEngine().EnsureRow(row);
-    if (layoutEngine().IsAfterLastRow(row)) return buffer().Text().size();
-    // A row not laid out yet: the last one that is.
-    return layoutEngine().XToCursor(row, viewportPoint.x() - area.left());
+    const qsizetype rows = qsizetype(std::floor(y / rowHeight));
+    const TextLayoutEngine::RowStep step = layoutEngine().StepRows(m_topPosition, rows);
+    // Above the first row: the text's start; under the last: its end.
+    if (!step.reached) return rows < 0 ? 0 : buffer().Text().size();
+    TextLayoutEngine& layout = layoutEngine();
+    return layout.XToCursor(layout.RowNear(step.start), viewportPoint.x() - area.left());
 }
 
 void TextField::ensureVisible(qsizetype position) {
