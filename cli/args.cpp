@@ -108,7 +108,7 @@ Command ParseCipherCommand(CommandKind kind, std::string_view name,
                     throw UsageError("missing argument: '--keys' needs two key numbers");
                 }
                 // The next two arguments are the numbers, whatever they look like.
-                c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
+                c.keys = KeyNumbers{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
                 i += 2;
                 break;
             case OptionId::kIn:
@@ -196,7 +196,7 @@ Command ParseKeyStream(std::span<const std::string_view> rest) {
     }
     Command c;
     c.kind = CommandKind::kKeyStream;
-    c.keys = KeyPair{ParseKeyNumberArg(positional[0]), ParseKeyNumberArg(positional[1])};
+    c.keys = KeyNumbers{ParseKeyNumberArg(positional[0]), ParseKeyNumberArg(positional[1])};
     return c;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/files.h"
-#include "cli/stream_decrypt.h"
+#include "cipher/stream_decryptor.h"
 #include "codepage/detect.h"
 #include "codepage/encoding.h"
 #include "codepage/stream_converter.h"

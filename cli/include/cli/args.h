@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cipher/cipher.h"
 #include "codepage/encoding.h"
 
 namespace kalvex::cli {
@@ -28,15 +29,10 @@ class DataError : public std::runtime_error {
 
 enum class CommandKind { kHelp, kVersion, kEncrypt, kDecrypt, kKeyStream, kEncodings };
 
-struct KeyPair {
-    std::int64_t keyOne = 0;
-    std::int64_t keyTwo = 0;
-};
-
 struct Command {
     CommandKind kind = CommandKind::kHelp;
     std::string_view helpTopic;               // Help: a command name, or empty for the general help
-    std::optional<KeyPair> keys;              // given with --keys, or keystream's two numbers
+    std::optional<KeyNumbers> keys;           // given with --keys, or keystream's two numbers
     std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
     bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
     std::optional<std::string_view> inPath;   // --in FILE ("-": standard input)
