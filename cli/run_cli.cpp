@@ -38,23 +38,23 @@ void ReportError(Output& err, std::string_view message) {
 }
 
 void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files& files) {
-    switch (command.kind) {
-        case CommandKind::kHelp:
+    switch (command.id) {
+        case CommandId::kHelp:
             out.Write(HelpText(command.helpTopic));
             break;
-        case CommandKind::kVersion:
+        case CommandId::kVersion:
             out.Write(VersionText());
             break;
-        case CommandKind::kEncrypt:
+        case CommandId::kEncrypt:
             RunEncrypt(command, in, out, files);
             break;
-        case CommandKind::kDecrypt:
+        case CommandId::kDecrypt:
             RunDecrypt(command, in, out, err, files);
             break;
-        case CommandKind::kKeyStream:
+        case CommandId::kKeyStream:
             RunKeyStream(command, out);
             break;
-        case CommandKind::kEncodings:
+        case CommandId::kEncodings:
             out.Write(EncodingsText());
             break;
     }
@@ -67,7 +67,7 @@ void NoteTextNamingAFile(const Command& command, Files& files, Output& err) {
         !files.IsFile(*command.text)) {
         return;
     }
-    const bool encrypt = command.kind == CommandKind::kEncrypt;
+    const bool encrypt = command.id == CommandId::kEncrypt;
     const std::string shown = ShowArg(*command.text);
     WriteQuietly(err, "kalvex-cli: note: '" + shown + "' is " + (encrypt ? "" : "un") +
                           "scrambled as text; to " + (encrypt ? "" : "un") +
@@ -84,7 +84,7 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
 int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err,
            Files& files) {
     if (args.empty()) {
-        WriteQuietly(err, HelpText({}));
+        WriteQuietly(err, HelpText(std::nullopt));
         return 2;
     }
     try {

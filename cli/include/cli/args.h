@@ -27,11 +27,13 @@ class DataError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class CommandKind { kHelp, kVersion, kEncrypt, kDecrypt, kKeyStream, kEncodings };
+// What runs: one of the commands, or the version that "--version" before any command asks for.
+// The names, forms and options of the commands are in the option table.
+enum class CommandId : std::uint8_t { kEncrypt, kDecrypt, kKeyStream, kEncodings, kHelp, kVersion };
 
 struct Command {
-    CommandKind kind = CommandKind::kHelp;
-    std::string_view helpTopic;               // Help: a command name, or empty for the general help
+    CommandId id = CommandId::kHelp;
+    std::optional<CommandId> helpTopic;       // help: a command's own help; absent: the general one
     std::optional<KeyNumbers> keys;           // given with --keys, or keystream's two numbers
     std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
     bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
