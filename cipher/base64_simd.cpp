@@ -69,6 +69,9 @@ constexpr NibbleLuts BuildNibbleLuts(Accept accept) {
 // Only the 64 alphabet characters: the blocks the decode kernels may take whole.
 constexpr NibbleLuts kAlphabetLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] < 64; });
+// Everything the decoder does not skip: the skipped bytes are those these reject.
+constexpr NibbleLuts kNotSkippedLuts =
+    BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_SKIP; });
 // Everything the decoder does not treat as invalid.
 constexpr NibbleLuts kNotInvalidLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_INVALID; });
@@ -180,6 +183,12 @@ __attribute__((target("avx2"))) __m256i Rejected32(__m256i v, __m256i lutLo, __m
                             _mm256_shuffle_epi8(lutHi, *hiNibbles));
 }
 
+// One bit for each byte that Rejected32 rejected.
+__attribute__((target("avx2"))) std::uint32_t RejectedBits(__m256i rejected) {
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(rejected, _mm256_setzero_si256())));
+}
+
 __attribute__((target("avx2"))) __m256i Load32(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -267,6 +276,8 @@ __attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned ch
                                                                std::size_t n, unsigned char* out) {
     const __m256i lutLo = Broadcast(kAlphabetLuts.lo);
     const __m256i lutHi = Broadcast(kAlphabetLuts.hi);
+    const __m256i skipLutLo = Broadcast(kNotSkippedLuts.lo);
+    const __m256i skipLutHi = Broadcast(kNotSkippedLuts.hi);
     const __m256i offsets = Broadcast(kDecodeOffset);
     const __m256i pack = _mm256_setr_epi8(KALVEX_DECODE_PACK, KALVEX_DECODE_PACK);
     // The 12 bytes of each lane next to each other; the last 8 bytes are scratch.
@@ -284,13 +295,9 @@ __attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned ch
         if (!_mm256_testz_si256(rejected, rejected)) {
             // Skipped bytes take no part in a group, so a block with one run of them (a line
             // break) decodes as the 32 characters around the run.
-            const __m256i skipped =
-                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))),
-                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
-            const auto skippedBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(skipped));
-            const auto rejectedBits = ~static_cast<std::uint32_t>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(rejected, _mm256_setzero_si256())));
+            __m256i unused;
+            const auto skippedBits = RejectedBits(Rejected32(v, skipLutLo, skipLutHi, &unused));
+            const auto rejectedBits = RejectedBits(rejected);
             if (skippedBits != rejectedBits) {
                 break;  // something else: padding, an invalid byte
             }
