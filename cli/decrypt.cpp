@@ -35,18 +35,10 @@ namespace kalvex::cli {
 
 namespace {
 
-// A note or a warning only: losing it must not stop the plaintext from being written.
-void WriteNote(Output& err, std::string_view note) {
-    try {
-        err.Write(note);
-    } catch (const IoError&) {
-    }
-}
-
 void WarnInvalidBytes(Output& err) {
-    WriteNote(err,
-              "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
-              "decoded before the last of them is dropped\n");
+    WriteQuietly(err,
+                 "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
+                 "decoded before the last of them is dropped\n");
 }
 
 UsageError UnreadableKeys() {
@@ -120,7 +112,7 @@ class OnePassOutput {
             m_decoding->Finish();
         }
         if (m_reading.verbose && read) {
-            WriteNote(err, "kalvex-cli: read as " + std::string(read->name) + "\n");
+            WriteQuietly(err, "kalvex-cli: read as " + std::string(read->name) + "\n");
         }
         m_plain.Finish(sawInvalid, err);
     }

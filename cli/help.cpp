@@ -5,6 +5,7 @@
 #include <cctype>
 #include <vector>
 
+#include "cli/errors.h"
 #include "cli/option_table.h"
 #include "codepage/encoding.h"
 #include "kalvex_version.h"
@@ -22,9 +23,7 @@ constexpr std::string_view kGeneralIntro =
 constexpr std::string_view kGeneralNotes =
     "TEXT is always taken as text, even when it is a file's name: to scramble a file, give\n"
     "--in FILE (or < FILE). A TEXT or LINE of \"-\" means standard input.\n"
-    "Key numbers are signed 64-bit decimal integers; negative ones need no \"--\".\n"
-    "Exit status: 0 on success, 1 when a file or stream cannot be opened, read or written,\n"
-    "2 on bad input (a text that the --encoding cannot hold, or would not give back, included).\n";
+    "Key numbers are signed 64-bit decimal integers; negative ones need no \"--\".\n";
 
 // `text` with `first` before its first line and `rest` before every later one.
 std::string Indented(std::string_view first, std::string_view rest, std::string_view text) {
@@ -61,6 +60,34 @@ std::string OptionGroup(HelpGroup group, std::size_t column) {
     return text;
 }
 
+// `text` broken into lines of at most `width` characters at its spaces.
+std::string Wrapped(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    return out + "\n";
+}
+
+std::string ExitStatusNote() {
+    std::string text = "Exit status:";
+    for (const ExitStatusMeaning& exit : kExitStatusMeanings) {
+        text += (exit.status == kExitStatusMeanings.front().status ? " " : ", ") +
+                std::to_string(exit.status) + " " + std::string(exit.meaning);
+    }
+    return Wrapped(text + ".", 90);
+}
+
 std::string GeneralHelp() {
     std::string text(kGeneralIntro);
     text += "\nCommands:\n";
@@ -71,7 +98,7 @@ std::string GeneralHelp() {
     }
     text += "\nOptions of encrypt and decrypt:\n" + OptionGroup(HelpGroup::kCipher, 19);
     text += "Options:\n" + OptionGroup(HelpGroup::kGeneral, 14);
-    return text + "\n" + std::string(kGeneralNotes);
+    return text + "\n" + std::string(kGeneralNotes) + ExitStatusNote();
 }
 
 std::string CommandHelp(const CommandSpec& command) {

@@ -15,15 +15,6 @@ namespace kalvex::cli {
 
 namespace {
 
-// Nothing sensible is left to do when standard error itself fails.
-void WriteQuietly(Output& err, std::string_view text) {
-    try {
-        err.Write(text);
-        err.Flush();
-    } catch (const IoError&) {
-    }
-}
-
 void StartOverQuietly(Output& out) {
     try {
         if (out.CanStartOver()) {
@@ -85,7 +76,7 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
            Files& files) {
     if (args.empty()) {
         WriteQuietly(err, HelpText(std::nullopt));
-        return 2;
+        return kExitBadInput;
     }
     try {
         const Command command = ParseArgs(args);
@@ -115,27 +106,24 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
             outFile->Commit();
         }
         // A warning that cannot be shown does not undo the work that was done.
-        try {
-            err.Flush();
-        } catch (const IoError&) {
-        }
-        return 0;
+        WriteQuietly(err, {});
+        return kExitSuccess;
     } catch (const UsageError& e) {
         ReportError(err, e.what());
         WriteQuietly(err, "Try 'kalvex-cli --help'.\n");
-        return 2;
+        return kExitBadInput;
     } catch (const DataError& e) {
         ReportError(err, e.what());
-        return 2;
+        return kExitBadInput;
     } catch (const IoError& e) {
         // The reader went away (e.g. "| head"): not worth a message.
         if (e.ErrorNumber() != EPIPE) {
             ReportError(err, e.what());
         }
-        return 1;
+        return kExitIoFailure;
     } catch (const std::bad_alloc&) {
         ReportError(err, "out of memory");
-        return 1;
+        return kExitIoFailure;
     }
 }
 

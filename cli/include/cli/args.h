@@ -5,27 +5,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "cipher/cipher.h"
+#include "cli/errors.h"
 #include "codepage/encoding.h"
 
 namespace kalvex::cli {
-
-// Bad input from the user: the message names the problem (without the program name).
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Input that cannot be used as it is (a text that the chosen encoding cannot hold): bad input
-// like a usage error, but about the data, so no pointer to the help goes with it.
-class DataError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // What runs: one of the commands, or the version that "--version" before any command asks for.
 // The names, forms and options of the commands are in the option table.
