@@ -276,6 +276,10 @@ void CKalvexDlg::OnBnClickedDecodeTwo() {
 
 void CKalvexDlg::OnEnSetfocusCredit() {
     dlg::ShowMessage({this, AboutCaption(), AboutText(), dlg::MessageIcon::kNone});
+    // The About action ends with a 50 ms pause once the box has closed, as it always has; nothing
+    // here depends on it. It is not what keeps the box from coming back: the focus the closing box
+    // hands back to the credit line comes with the window's activation, which the dialog layer
+    // does not report as the field gaining the focus.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
