@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "synopsis.h"
 
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct Item {
     bool optional = false;
 };
 
+// The pieces one after another. (GCC 12 sees overlapping copies, wrongly, in some chains of
+// string + string, and warns.)
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (const std::string_view piece : pieces) {
+        out += piece;
+    }
+    return out;
+}
+
 const OptionSpec* OptionNamed(std::string_view name) {
     for (const OptionSpec& option : Options()) {
         if (option.name == name) {
@@ -30,7 +41,8 @@ const OptionSpec* OptionNamed(std::string_view name) {
 std::string ValueFor(const OptionSpec& option, const CommandSpec& command) {
     std::string value(option.valueName);
     if ((option.extraValueCommands & command.Mask()) != 0) {
-        value += "|" + std::string(option.extraValue);
+        value += '|';
+        value += option.extraValue;
     }
     return value;
 }
@@ -67,44 +79,49 @@ std::vector<Item> Items(const CommandSpec& command, const Synopsis& synopsis) {
 std::string PlainItem(const Item& item) {
     std::string text(item.option);
     if (!item.value.empty()) {
-        text += (text.empty() ? "" : " ") + item.value;
+        text = Cat({text, text.empty() ? "" : " ", item.value});
     }
-    return item.optional ? "[" + text + "]" : text;
+    return item.optional ? Cat({"[", text, "]"}) : text;
 }
 
 // A name with its dashes as roff wants them.
 std::string Roff(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        out += c == '-' ? std::string("\\-") : std::string(1, c);
+        out += c == '-' ? std::string_view("\\-") : std::string_view(&c, 1);
     }
     return out;
 }
 
 std::string Quoted(std::string_view text) {
-    return text.find(' ') == std::string_view::npos ? std::string(text)
-                                                    : "\"" + std::string(text) + "\"";
+    std::string quoted(text);
+    if (text.find(' ') != std::string_view::npos) {
+        quoted.insert(quoted.begin(), '"');
+        quoted += '"';
+    }
+    return quoted;
 }
 
 std::string RoffItem(const Item& item) {
     if (item.option.empty()) {
         // Operands: "[TEXT]" or "K1 K2".
         if (item.value.starts_with('[')) {
-            return ".RI [ \\%" + item.value.substr(1, item.value.size() - 2) + " ]\n";
+            const std::string_view name = std::string_view(item.value).substr(1);
+            return Cat({".RI [ \\%", name.substr(0, name.size() - 1), " ]\n"});
         }
-        return ".I " + item.value + "\n";
+        return Cat({".I ", item.value, "\n"});
     }
     if (!item.optional) {
-        return ".I " + item.value + "\n";  // its name is on the command's line
+        return Cat({".I ", item.value, "\n"});  // its name is on the command's line
     }
     if (item.value.empty()) {
-        return ".RB [ " + Roff(item.option) + " ]\n";
+        return Cat({".RB [ ", Roff(item.option), " ]\n"});
     }
     std::string value = Quoted(item.value);
     if (const std::size_t bar = value.find('|'); bar != std::string::npos) {
-        value = value.substr(0, bar) + " | " + value.substr(bar + 1);
+        value.replace(bar, 1, " | ");
     }
-    return ".RB [ " + Roff(item.option) + "\n.IR " + value + " ]\n";
+    return Cat({".RB [ ", Roff(item.option), "\n.IR ", value, " ]\n"});
 }
 
 }  // namespace
@@ -112,17 +129,17 @@ std::string RoffItem(const Item& item) {
 std::string SynopsisText(const CommandSpec& command) {
     std::string text;
     for (const Synopsis& synopsis : command.synopses) {
-        const std::string start = "kalvex-cli " + std::string(command.name);
+        const std::string start = Cat({"kalvex-cli ", command.name});
         std::string line = start;
         for (const Item& item : Items(command, synopsis)) {
             const std::string word = PlainItem(item);
             if (line.size() + 1 + word.size() > kSynopsisWidth) {
-                text += line + "\n";
+                text += Cat({line, "\n"});
                 line = std::string(start.size(), ' ');
             }
-            line += " " + word;
+            line += Cat({" ", word});
         }
-        text += line + "\n";
+        text += Cat({line, "\n"});
     }
     return text;
 }
@@ -131,9 +148,9 @@ std::string ManSynopsis() {
     std::string text;
     for (const CommandSpec& command : Commands()) {
         for (const Synopsis& synopsis : command.synopses) {
-            text += ".B kalvex-cli " + std::string(command.name);
+            text += Cat({".B kalvex-cli ", command.name});
             if (!synopsis.required.empty()) {
-                text += " " + Roff(synopsis.required);
+                text += Cat({" ", Roff(synopsis.required)});
             }
             text += "\n";
             for (const Item& item : Items(command, synopsis)) {
@@ -146,10 +163,10 @@ std::string ManSynopsis() {
     std::string top;
     for (const OptionSpec& option : Options()) {
         if ((option.commands & kTop) != 0) {
-            top += (top.empty() ? "" : " \" | \" ") + Roff(option.name);
+            top += Cat({top.empty() ? "" : " \" | \" ", Roff(option.name)});
         }
     }
-    return text + ".B kalvex-cli\n.BR " + top + "\n";
+    return Cat({text, ".B kalvex-cli\n.BR ", top, "\n"});
 }
 
 std::string ManOptions() {
@@ -158,14 +175,14 @@ std::string ManOptions() {
         const std::string name = Roff(option.name);
         text += ".TP\n";
         if (option.value == ValueKind::kNone) {
-            text += ".B " + name + "\n";
+            text += Cat({".B ", name, "\n"});
         } else if (ValueCount(option.value) == 1) {
-            text += ".BI " + name + " \" " + std::string(option.valueName) + "\\fR, \" " + name +
-                    "= " + std::string(option.valueName) + "\n";
+            text += Cat({".BI ", name, " \" ", option.valueName, "\\fR, \" ", name, "= ",
+                         option.valueName, "\n"});
         } else {
-            text += ".BI " + name + " \" " + std::string(option.valueName) + "\"\n";
+            text += Cat({".BI ", name, " \" ", option.valueName, "\"\n"});
         }
-        text += std::string(option.manPage) + "\n";
+        text += Cat({option.manPage, "\n"});
     }
     return text;
 }
