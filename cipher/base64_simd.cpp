@@ -69,9 +69,25 @@ constexpr NibbleLuts BuildNibbleLuts(Accept accept) {
 // Only the 64 alphabet characters: the blocks the decode kernels may take whole.
 constexpr NibbleLuts kAlphabetLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] < 64; });
-// Everything the decoder does not skip: the skipped bytes are those these reject.
-constexpr NibbleLuts kNotSkippedLuts =
-    BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_SKIP; });
+// The bytes the decoder skips, read from its table: so few that the AVX2 kernel compares a block
+// with each of them, which costs less than a lookup.
+constexpr std::size_t CountSkippedBytes() {
+    std::size_t n = 0;
+    for (int c = 0; c < 256; ++c) {
+        n += kBase64DecodeTable[c] == B64_SKIP ? 1 : 0;
+    }
+    return n;
+}
+constexpr auto kSkippedBytes = [] {
+    std::array<unsigned char, CountSkippedBytes()> bytes{};
+    std::size_t n = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (kBase64DecodeTable[c] == B64_SKIP) {
+            bytes[n++] = static_cast<unsigned char>(c);
+        }
+    }
+    return bytes;
+}();
 // Everything the decoder does not treat as invalid.
 constexpr NibbleLuts kNotInvalidLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_INVALID; });
@@ -276,8 +292,6 @@ __attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned ch
                                                                std::size_t n, unsigned char* out) {
     const __m256i lutLo = Broadcast(kAlphabetLuts.lo);
     const __m256i lutHi = Broadcast(kAlphabetLuts.hi);
-    const __m256i skipLutLo = Broadcast(kNotSkippedLuts.lo);
-    const __m256i skipLutHi = Broadcast(kNotSkippedLuts.hi);
     const __m256i offsets = Broadcast(kDecodeOffset);
     const __m256i pack = _mm256_setr_epi8(KALVEX_DECODE_PACK, KALVEX_DECODE_PACK);
     // The 12 bytes of each lane next to each other; the last 8 bytes are scratch.
@@ -295,8 +309,12 @@ __attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned ch
         if (!_mm256_testz_si256(rejected, rejected)) {
             // Skipped bytes take no part in a group, so a block with one run of them (a line
             // break) decodes as the 32 characters around the run.
-            __m256i unused;
-            const auto skippedBits = RejectedBits(Rejected32(v, skipLutLo, skipLutHi, &unused));
+            __m256i skipped = _mm256_setzero_si256();
+            for (const unsigned char c : kSkippedBytes) {
+                skipped = _mm256_or_si256(
+                    skipped, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))));
+            }
+            const auto skippedBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(skipped));
             const auto rejectedBits = RejectedBits(rejected);
             if (skippedBits != rejectedBits) {
                 break;  // something else: padding, an invalid byte

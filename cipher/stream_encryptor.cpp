@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 
 #include "cipher/key_stream.h"
 
@@ -15,11 +14,10 @@ StreamEncryptor::StreamEncryptor(KeyNumbers keys)
 std::size_t StreamEncryptor::Feed(std::string_view plain, char* out) {
     std::size_t written = 0;
     while (!plain.empty()) {
-        // The plaintext is the caller's: it is scrambled in a copy, a cache-sized piece at a
+        // The plaintext is the caller's: it is scrambled into a copy, a cache-sized piece at a
         // time, so that the scrambled copy of the whole text never exists.
         const std::size_t n = std::min(kPiece - m_waiting, plain.size());
-        std::memcpy(m_scrambled + m_waiting, plain.data(), n);
-        XorWithKeyStreamInPlace(std::span<char>(m_scrambled + m_waiting, n), m_keyStream, m_offset);
+        XorWithKeyStreamTo(plain.substr(0, n), m_scrambled + m_waiting, m_keyStream, m_offset);
         m_offset += n;
         plain.remove_prefix(n);
         const std::size_t have = m_waiting + n;

@@ -35,6 +35,11 @@ std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream)
 void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
                              std::uint64_t streamOffset = 0);
 
+// The same into `out`, which holds bytes.size() bytes and does not overlap `bytes`: the copy and
+// the XOR in one pass.
+void XorWithKeyStreamTo(std::string_view bytes, char* out, std::string_view keyStream,
+                        std::uint64_t streamOffset = 0);
+
 // Takes a ciphertext as it is made: for a caller that keeps it in another form than these bytes
 // (wide characters, say), so that a long one is never held twice.
 class CiphertextSink {
