@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "app/plaintext_edits.h"
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
-#include "textbytes/plain_bytes.h"
 
 class QMenu;
 
@@ -20,7 +20,9 @@ class TextField;
 
 namespace kalvex {
 
-// True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
+// True only while OnEnChangeEncPlain runs, that is while the plaintext field's change runs the
+// encrypt action: the action then leaves the clipboard alone (and asks nothing about characters
+// the encoding lacks), so that typing never replaces what the user copied.
 extern bool g_liveEncrypt;
 
 // Replaces the clipboard's content with the text, an empty text included.
@@ -74,8 +76,9 @@ class CKalvexDlg : public dlg::CDialogEx {
     // Reads m_decBytes into m_decPlain in the encoding in force, and says how it read them.
     void ReadDecodedBytes();
 
-    // The plaintext's bytes, converted again only where it changed.
-    textbytes::PlainBytes m_encPlainBytes;
+    // The plaintext field's edits and the plaintext's bytes, converted again only where it
+    // changed.
+    PlaintextEdits m_plaintext;
     std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
 };
 
