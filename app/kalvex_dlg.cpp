@@ -131,12 +131,8 @@ bool CKalvexDlg::OnInitDialog() {
             FollowFieldEdits(field, *member);
     }
     // The plaintext's bytes follow its edits rather than comparing the whole text on each key.
-    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN))) {
-        connect(plain, &textfield::TextField::contentsChange, this,
-                [this, plain](qsizetype position, qsizetype removed, qsizetype added) {
-                    m_encPlainBytes.TextReplaced(position, removed, added, plain->text().size());
-                });
-    }
+    if (auto* plain = qobject_cast<textfield::TextField*>(GetDlgItem(IDC_ENC_PLAIN)))
+        m_plaintext.Follow(plain, this);
     for (auto* field : findChildren<textfield::TextField*>()) {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);
@@ -189,14 +185,14 @@ void CKalvexDlg::OnBnClickedEncrypt() {
     SetDlgItemText(IDC_ENC_COMBINED, m_encCombined);
     // The line and the ciphertext are written as the ciphertext is made.
     CombinedLineText line(m_encCombined, m_encCipher);
-    kalvex::EncryptText(m_encPlainBytes.Update(m_encPlain, WrittenEncoding(m_encoding)), line);
+    kalvex::EncryptText(m_plaintext.Bytes(m_encPlain, WrittenEncoding(m_encoding)), line);
     m_encKey1 = line.KeyOne();
     m_encKey2 = line.KeyTwo();
     UpdateData(false);
     ShowLostCharacters();
     if (g_liveEncrypt) return;
     // The line is shown either way; only the copy waits for the user's word.
-    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_plaintext.Lost();
     if (!lost.empty() && !dlg::AskYesNo({this, AppName(),
                                          LostCharactersQuestion(WrittenEncoding(m_encoding),
                                                                 qsizetype(lost.size()))}))
@@ -211,7 +207,7 @@ void CKalvexDlg::ShowLostCharacters() {
         [field, encoding = WrittenEncoding(m_encoding)](const textfield::MarkedRange& mark) {
             return LostCharacterToolTip(field->text().mid(mark.start, mark.length), encoding);
         });
-    const std::vector<textbytes::LostCharacter>& lost = m_encPlainBytes.Lost();
+    const std::vector<textbytes::LostCharacter>& lost = m_plaintext.Lost();
     // The field moves its marks along with its edits, so most keys leave them as they should
     // be; a text that the code page barely holds has hundreds of thousands of them, not to be
     // built again on every key.
@@ -313,6 +309,10 @@ void CKalvexDlg::Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_vi
 
 void CKalvexDlg::OnEnSetfocusCredit() {
     dlg::ShowMessage({this, AboutCaption(), AboutText(), dlg::MessageIcon::kNone});
+    // The About action ends with a 50 ms pause once the box has closed, as it always has; nothing
+    // here depends on it. It is not what keeps the box from coming back: the focus the closing box
+    // hands back to the credit line comes with the window's activation, which the dialog layer
+    // does not report as the field gaining the focus.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

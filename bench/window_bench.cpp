@@ -653,39 +653,40 @@ double MsSinceExec() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6 - startMs;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    const auto processStart = Clock::now();
-    kalvex::heap::ReuseLargeAllocations();  // as the program's main() does
-    kalvex::test::UseFakeInputMethod();     // compositions, as a pinyin input method makes
+// What the command line asks for.
+struct BenchOptions {
     int maxMib = 16;
     qsizetype onlySize = 0;
     int keys = 50;
     bool oneLineOnly = false;
     bool actionsOnly = false;
     int memoryMib = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--one-line") == 0) oneLineOnly = true;
-        if (std::strcmp(argv[i], "--actions") == 0) actionsOnly = true;
-        if (i + 1 == argc) break;
-        if (std::strcmp(argv[i], "--max-mib") == 0) maxMib = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--memory-round") == 0) memoryMib = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--keys") == 0) keys = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--size-kib") == 0)
-            onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+};
 
-    QApplication app(argc, argv);
-    kalvex::BuildKeyAlphabet();
-    CKalvexDlg dlg;
+BenchOptions ParseOptions(int argc, char* argv[]) {
+    BenchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--one-line") == 0) options.oneLineOnly = true;
+        if (std::strcmp(argv[i], "--actions") == 0) options.actionsOnly = true;
+        if (i + 1 == argc) break;
+        if (std::strcmp(argv[i], "--max-mib") == 0) options.maxMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--memory-round") == 0) options.memoryMib = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--keys") == 0) options.keys = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--size-kib") == 0)
+            options.onlySize = qsizetype(std::atoi(argv[i + 1])) << 10;
+    }
+    return options;
+}
+
+// Shows the window focused, as the window a user types in is, and reports how long start-up
+// took. False if it never showed.
+bool ShowWindow(CKalvexDlg& dlg, Clock::time_point processStart) {
     dlg.Create();
     dlg.show();
-    if (!QTest::qWaitForWindowExposed(&dlg)) return 1;
-    // Focused as the window a user types in is: its fields take the focus and act on it.
+    if (!QTest::qWaitForWindowExposed(&dlg)) return false;
+    // Its fields take the focus and act on it.
     dlg.activateWindow();
-    if (!QTest::qWaitForWindowActive(&dlg)) return 1;
+    if (!QTest::qWaitForWindowActive(&dlg)) return false;
     dlg.repaint();
     const double fromExec = MsSinceExec();
     Row("start-up to window shown (from main(), offscreen)",
@@ -694,46 +695,42 @@ int main(int argc, char* argv[]) {
         Row("start-up to window shown (from exec, libraries loaded, offscreen)",
             QStringLiteral("%1 ms").arg(fromExec, 0, 'f', 0), "-", true);
     }
+    return true;
+}
 
-    // What the window does once shown, before anyone's first key (fallback fonts learnt).
-    Idle(500);
-    if (memoryMib > 0) {
-        Idle(300);
-        MemoryRound(dlg, memoryMib, RssMib());
-        return 0;
-    }
-    if (actionsOnly) {
-        ActionRows(dlg, maxMib, keys);
-        return 0;
-    }
-
-    // Memory first, while the process is fresh: large texts in and out of the decoding panel's
-    // ciphertext and the plaintext, then the window left idle.
+// Memory first, while the process is fresh: large texts in and out of the decoding panel's
+// ciphertext and the plaintext, then the window left idle.
+void FreshMemoryRows(CKalvexDlg& dlg, const BenchOptions& options) {
     Idle(300);
     const double freshMib = RssMib();
     Row("RSS fresh, window shown", Mib(freshMib), "-", true);
-    if (maxMib >= 10 && !onlySize) {
+    if (options.maxMib >= 10 && !options.onlySize) {
         PasteClearCycles(dlg, IDC_DEC_CIPHER, QStringLiteral("密文 (1016)"), freshMib);
         PasteClearCycles(dlg, IDC_ENC_PLAIN, QStringLiteral("明文 (1004)"), freshMib);
     }
+}
 
+// Keys typed at the end of prose of growing sizes in the plaintext field.
+void ProseKeystrokeRows(CKalvexDlg& dlg, const BenchOptions& options) {
     kalvex::textfield::TextField* plain = Field(dlg, IDC_ENC_PLAIN);
     const qsizetype sizes[] = {1 << 10, 100 << 10, 1 << 20, 4 << 20, 16 << 20};
     for (const qsizetype size : sizes) {
-        if (size > (qsizetype(maxMib) << 20) || oneLineOnly) break;
-        if (onlySize && size != onlySize) continue;
+        if (size > (qsizetype(options.maxMib) << 20) || options.oneLineOnly) break;
+        if (options.onlySize && size != options.onlySize) continue;
         dlg.SetDlgItemText(IDC_ENC_PLAIN, Prose(size));
         DrainLongestPass();
         plain->setFocus();
         plain->setCursorPosition(plain->text().size());
-        auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, keys);
+        auto [ms, cpu, faults, stall] = TypeKeys(dlg, plain, options.keys);
         const double worst = *std::max_element(ms.begin(), ms.end());
         if (size <= (1 << 20)) {
             std::sort(ms.begin(), ms.end());
-            Row("keystroke at " + Human(size) + ", median / worst of " + QString::number(keys),
+            Row("keystroke at " + Human(size) + ", median / worst of " +
+                    QString::number(options.keys),
                 MedianWorst(ms), "<= 16 ms", ms[ms.size() / 2] <= 16 && worst <= 16);
         } else {
-            Row("keystroke at " + Human(size) + ", median / worst of " + QString::number(keys),
+            Row("keystroke at " + Human(size) + ", median / worst of " +
+                    QString::number(options.keys),
                 MedianWorst(ms), "worst <= 100 ms", worst <= 100);
         }
         Row("keystroke at " + Human(size) + ", CPU time of the window's thread, median / worst",
@@ -749,68 +746,78 @@ int main(int argc, char* argv[]) {
         }
         if (size == (1 << 20)) {
             ms.clear();
-            for (int i = 0; i < keys; ++i) {
+            for (int i = 0; i < options.keys; ++i) {
                 ms.push_back(Keystroke(dlg, plain, static_cast<char>('a' + i % 26), true));
                 DrainLongestPass(20);
             }
             Row("keystroke at 1 MiB with the whole window repainted, median / worst of " +
-                    QString::number(keys),
+                    QString::number(options.keys),
                 MedianWorst(ms), "-", true);
         }
     }
+}
 
+void CodePageKeystrokeRows(CKalvexDlg& dlg, const BenchOptions& options) {
     // The same prose written in GBK; and in Windows-1252, which lacks its Chinese: most of its
     // characters are lost and marked.
     for (const qsizetype size : {qsizetype(1) << 20, qsizetype(16) << 20}) {
-        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize) || oneLineOnly)
+        if (size > (qsizetype(options.maxMib) << 20) ||
+            (options.onlySize && size != options.onlySize) || options.oneLineOnly)
             continue;
-        CodePageKeystrokes(dlg, "gbk", QStringLiteral("GBK"), Prose(size), keys);
+        CodePageKeystrokes(dlg, "gbk", QStringLiteral("GBK"), Prose(size), options.keys);
     }
-    if ((!onlySize || onlySize == (1 << 20)) && !oneLineOnly) {
+    if ((!options.onlySize || options.onlySize == (1 << 20)) && !options.oneLineOnly) {
         CodePageKeystrokes(dlg, "1252",
                            QStringLiteral("Windows-1252, Chinese prose (most characters lost)"),
-                           Prose(1 << 20), keys);
+                           Prose(1 << 20), options.keys);
     }
+}
 
+void OneLineKeystrokeRows(CKalvexDlg& dlg, const BenchOptions& options) {
     // Text with no line break at all, in the plaintext field.
-    if (!onlySize) {
-        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(1 << 20), keys);
+    if (!options.onlySize) {
+        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(1 << 20), options.keys);
         OneLineKeystrokes(dlg, QStringLiteral("Chinese paragraph"), OneParagraph(1 << 20, true),
-                          keys);
+                          options.keys);
         OneLineKeystrokes(dlg, QStringLiteral("English paragraph"), OneParagraph(1 << 20, false),
-                          keys);
+                          options.keys);
     }
-    if (maxMib >= 16 && (!onlySize || onlySize == (qsizetype(16) << 20)))
-        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), keys);
+    if (options.maxMib >= 16 && (!options.onlySize || options.onlySize == (qsizetype(16) << 20)))
+        OneLineKeystrokes(dlg, QStringLiteral("Base64 blob"), Base64Blob(16 << 20), options.keys);
     // The same in a code page: Chinese, which GBK writes in two bytes a character.
     for (const qsizetype size : {qsizetype(1) << 20, qsizetype(16) << 20}) {
-        if (size > (qsizetype(maxMib) << 20) || (onlySize && size != onlySize)) continue;
-        OneLineKeystrokes(dlg, QStringLiteral("Chinese paragraph"), OneParagraph(size, true), keys,
-                          "gbk");
+        if (size > (qsizetype(options.maxMib) << 20) ||
+            (options.onlySize && size != options.onlySize))
+            continue;
+        OneLineKeystrokes(dlg, QStringLiteral("Chinese paragraph"), OneParagraph(size, true),
+                          options.keys, "gbk");
     }
-    if (oneLineOnly) return 0;
+}
 
+void NavigationRows(CKalvexDlg& dlg, const BenchOptions& options) {
     // Navigation far from what is laid out: the rows near the end are needed long before the
     // layout from the event loop gets there.
-    if (!onlySize) {
+    if (!options.onlySize) {
         for (const qsizetype size : {qsizetype(1) << 20, qsizetype(10) << 20}) {
-            if (size > (qsizetype(maxMib) << 20)) break;
+            if (size > (qsizetype(options.maxMib) << 20)) break;
             PageUpAfterCtrlEnd(dlg, QStringLiteral("mixed scripts with line breaks"), size,
                                MixedScripts(size, true));
         }
     }
+}
 
+void PasteRows(CKalvexDlg& dlg, const BenchOptions& options) {
     // A paste of 10 MiB into the empty plaintext field, as Ctrl+V inserts it: one change, one
     // encryption of the whole text. With line breaks, and on one line: the window is frozen until
     // the repaint, and then for the longest pass of what is left.
-    if (maxMib >= 10 && !onlySize) {
+    if (options.maxMib >= 10 && !options.onlySize) {
         for (const bool oneLine : {false, true}) {
             dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
             DrainLongestPass();
             const QString pasted = oneLine ? Base64Blob(10 << 20) : Prose(10 << 20);
-            plain->setFocus();
+            Field(dlg, IDC_ENC_PLAIN)->setFocus();
             const auto start = Clock::now();
-            plain->insertText(pasted);
+            Field(dlg, IDC_ENC_PLAIN)->insertText(pasted);
             RepaintFields(dlg);
             const double pasteMs = MsSince(start);
             const double after = DrainLongestPass();
@@ -824,10 +831,12 @@ int main(int argc, char* argv[]) {
         dlg.SetDlgItemText(IDC_ENC_PLAIN, QString());
         DrainLongestPass();
     }
+}
 
+void MixedScriptsDecodeRows(CKalvexDlg& dlg, const BenchOptions& options) {
     // 1 MiB of mixed scripts on one line decoded into the plaintext field of the decoding panel:
     // the first rows show at once, the rest is laid out in short passes.
-    if (!onlySize) {
+    if (!options.onlySize) {
         const QString mixed = MixedScripts(1 << 20);
         const kalvex::EncryptResult m = kalvex::EncryptText(mixed.toStdString());
         dlg.SetDlgItemText(IDC_DEC_KEY1, QString::number(m.keyOne));
@@ -849,7 +858,10 @@ int main(int argc, char* argv[]) {
         }
         DrainLongestPass();
     }
+}
 
+// Decode one and decode two on 1 MiB of prose; false if either gave the wrong text.
+bool DecodeRows(CKalvexDlg& dlg) {
     // Decoding a long text writes a long single line into the editable fields.
     const QString prose = Prose(1 << 20);
     const kalvex::EncryptResult r = kalvex::EncryptText(prose.toStdString());
@@ -867,10 +879,45 @@ int main(int argc, char* argv[]) {
                        QStringLiteral("%1 %2 %3").arg(r.keyOne).arg(r.keyTwo).arg(cipher));
     DrainLongestPass();
     const bool twoRight = TimeDecode(dlg, IDC_DECODE_TWO, "decode two, 1 MiB", prose);
-    if (!oneRight || !twoRight)
-        std::fprintf(stderr, "window bench: a decode gave the wrong text\n");
     for (const int id : {IDC_DEC_PLAIN, IDC_DEC_CIPHER, IDC_DEC_COMBINED})
         dlg.SetDlgItemText(id, {});
-    if (!onlySize) ActionRows(dlg, maxMib, keys);
+    return oneRight && twoRight;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const auto processStart = Clock::now();
+    kalvex::heap::ReuseLargeAllocations();  // as the program's main() does
+    kalvex::test::UseFakeInputMethod();     // compositions, as a pinyin input method makes
+    const BenchOptions options = ParseOptions(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    kalvex::BuildKeyAlphabet();
+    CKalvexDlg dlg;
+    if (!ShowWindow(dlg, processStart)) return 1;
+
+    // What the window does once shown, before anyone's first key (fallback fonts learnt).
+    Idle(500);
+    if (options.memoryMib > 0) {
+        Idle(300);
+        MemoryRound(dlg, options.memoryMib, RssMib());
+        return 0;
+    }
+    if (options.actionsOnly) {
+        ActionRows(dlg, options.maxMib, options.keys);
+        return 0;
+    }
+    FreshMemoryRows(dlg, options);
+    ProseKeystrokeRows(dlg, options);
+    CodePageKeystrokeRows(dlg, options);
+    OneLineKeystrokeRows(dlg, options);
+    if (options.oneLineOnly) return 0;
+    NavigationRows(dlg, options);
+    PasteRows(dlg, options);
+    MixedScriptsDecodeRows(dlg, options);
+    if (!DecodeRows(dlg)) std::fprintf(stderr, "window bench: a decode gave the wrong text\n");
+    if (!options.onlySize) ActionRows(dlg, options.maxMib, options.keys);
     return 0;
 }

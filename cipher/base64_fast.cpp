@@ -245,25 +245,20 @@ std::string Base64DecodeAt(SimdLevel level, std::string_view text) {
     return out;
 }
 
-bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = KernelsFor(level).skipValid(in, text.size()); i < text.size(); ++i) {
-        if (kBase64DecodeTable[in[i]] == B64_INVALID) {
-            return true;
-        }
-    }
-    return false;
-}
+namespace {
 
-std::size_t FirstScanSpaceAt(SimdLevel level, std::string_view text) {
+// Passes over what the kernel `skip` accepts, up to the block where it stops; reads that block
+// byte by byte and goes on. Calls `found(i)` for every byte that `wanted` holds, in order, and
+// stops where it returns true. Returns that place, or the text's size.
+template <typename Skip, typename Wanted, typename Found>
+std::size_t ScanPastKernel(std::string_view text, Skip skip, Wanted wanted, Found found) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    const auto skipNonSpace = KernelsFor(level).skipNonSpace;
     constexpr std::size_t kBlock = 32;  // the widest block a kernel passes over
     for (std::size_t i = 0; i < n;) {
-        i += skipNonSpace(in + i, n - i);
+        i += skip(in + i, n - i);
         for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            if (IsScanSpace(text[i])) {
+            if (wanted(in[i]) && found(i)) {
                 return i;
             }
         }
@@ -271,21 +266,28 @@ std::size_t FirstScanSpaceAt(SimdLevel level, std::string_view text) {
     return n;
 }
 
+bool IsInvalidBase64Byte(unsigned char c) { return kBase64DecodeTable[c] == B64_INVALID; }
+
+}  // namespace
+
+bool HasInvalidBase64BytesAt(SimdLevel level, std::string_view text) {
+    return ScanPastKernel(text, KernelsFor(level).skipValid, IsInvalidBase64Byte,
+                          [](std::size_t) { return true; }) < text.size();
+}
+
+std::size_t FirstScanSpaceAt(SimdLevel level, std::string_view text) {
+    return ScanPastKernel(
+        text, KernelsFor(level).skipNonSpace,
+        [](unsigned char c) { return IsScanSpace(static_cast<char>(c)); },
+        [](std::size_t) { return true; });
+}
+
 std::size_t LastInvalidBase64ByteAt(SimdLevel level, std::string_view text) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    const auto skipValid = KernelsFor(level).skipValid;
-    constexpr std::size_t kBlock = 32;  // the widest block a kernel passes over
     std::size_t last = std::string_view::npos;
-    for (std::size_t i = 0; i < n;) {
-        i += skipValid(in + i, n - i);
-        // The block the kernel stopped at, byte by byte.
-        for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
-            if (kBase64DecodeTable[in[i]] == B64_INVALID) {
-                last = i;
-            }
-        }
-    }
+    ScanPastKernel(text, KernelsFor(level).skipValid, IsInvalidBase64Byte, [&](std::size_t i) {
+        last = i;
+        return false;
+    });
     return last;
 }
 

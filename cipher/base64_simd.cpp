@@ -69,6 +69,25 @@ constexpr NibbleLuts BuildNibbleLuts(Accept accept) {
 // Only the 64 alphabet characters: the blocks the decode kernels may take whole.
 constexpr NibbleLuts kAlphabetLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] < 64; });
+// The bytes the decoder skips, read from its table: so few that the AVX2 kernel compares a block
+// with each of them, which costs less than a lookup.
+constexpr std::size_t CountSkippedBytes() {
+    std::size_t n = 0;
+    for (int c = 0; c < 256; ++c) {
+        n += kBase64DecodeTable[c] == B64_SKIP ? 1 : 0;
+    }
+    return n;
+}
+constexpr auto kSkippedBytes = [] {
+    std::array<unsigned char, CountSkippedBytes()> bytes{};
+    std::size_t n = 0;
+    for (int c = 0; c < 256; ++c) {
+        if (kBase64DecodeTable[c] == B64_SKIP) {
+            bytes[n++] = static_cast<unsigned char>(c);
+        }
+    }
+    return bytes;
+}();
 // Everything the decoder does not treat as invalid.
 constexpr NibbleLuts kNotInvalidLuts =
     BuildNibbleLuts([](int c) { return kBase64DecodeTable[c] != B64_INVALID; });
@@ -180,6 +199,12 @@ __attribute__((target("avx2"))) __m256i Rejected32(__m256i v, __m256i lutLo, __m
                             _mm256_shuffle_epi8(lutHi, *hiNibbles));
 }
 
+// One bit for each byte that Rejected32 rejected.
+__attribute__((target("avx2"))) std::uint32_t RejectedBits(__m256i rejected) {
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(rejected, _mm256_setzero_si256())));
+}
+
 __attribute__((target("avx2"))) __m256i Load32(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -284,13 +309,13 @@ __attribute__((target("avx2"))) DecodedBlocks DecodeBlocksAvx2(const unsigned ch
         if (!_mm256_testz_si256(rejected, rejected)) {
             // Skipped bytes take no part in a group, so a block with one run of them (a line
             // break) decodes as the 32 characters around the run.
-            const __m256i skipped =
-                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')),
-                                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r'))),
-                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+            __m256i skipped = _mm256_setzero_si256();
+            for (const unsigned char c : kSkippedBytes) {
+                skipped = _mm256_or_si256(
+                    skipped, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(c))));
+            }
             const auto skippedBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(skipped));
-            const auto rejectedBits = ~static_cast<std::uint32_t>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(rejected, _mm256_setzero_si256())));
+            const auto rejectedBits = RejectedBits(rejected);
             if (skippedBits != rejectedBits) {
                 break;  // something else: padding, an invalid byte
             }

@@ -1,75 +1,59 @@
 // SPDX-License-Identifier: MIT
 #include "cipher/cipher.h"
 
-#include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <limits>
 
 #include "cipher/base64.h"
 #include "cipher/base64_fast.h"
 #include "cipher/key_stream.h"
+#include "cipher/stream_encryptor.h"
 
 namespace kalvex {
 
 namespace {
 
-// A multiple of 3, so that pieces join without padding.
-constexpr std::size_t kPiece = 3 * 4096;
+// Ciphertext handed to a sink at a time: a few kilobytes, as the sink expects.
+constexpr std::size_t kSinkPiece = 3 * 4096;
 
-// XORs and encodes a cache-sized piece at a time: the XORed copy of the whole text never exists.
-// `encode` is given each XORed piece and where its Base64 starts in the whole ciphertext.
-template <typename Encode>
-void ForEachPiece(std::string_view plaintext, std::int64_t keyOne, std::int64_t keyTwo,
-                  Encode&& encode) {
-    const std::string keyStream = MakeKeyStream(keyOne, keyTwo);
-    char piece[kPiece];
-    for (std::size_t pos = 0; pos < plaintext.size(); pos += kPiece) {
-        const std::size_t n = std::min(kPiece, plaintext.size() - pos);
-        std::memcpy(piece, plaintext.data() + pos, n);
-        XorWithKeyStreamInPlace(std::span<char>(piece, n), keyStream, pos);
-        encode(std::string_view(piece, n), pos / 3 * 4);
-    }
-}
+}  // namespace
 
-struct KeyNumbers {
-    std::int64_t keyOne = 0;
-    std::int64_t keyTwo = 0;
-};
-
-KeyNumbers FreshKeys() {
+KeyNumbers DrawFreshKeys() {
     // The clock first, then the generator.
     const auto keyOne = static_cast<std::int64_t>(std::time(nullptr));
     return {keyOne, NextKeyTwo()};
 }
 
-}  // namespace
-
 EncryptResult EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne,
                                   std::int64_t keyTwo) {
     std::string ciphertext(Base64EncodedSize(plaintext.size()), '\0');
-    ForEachPiece(plaintext, keyOne, keyTwo, [&](std::string_view bytes, std::size_t at) {
-        Base64EncodeTo(bytes, ciphertext.data() + at);
-    });
+    StreamEncryptor encryptor({keyOne, keyTwo});
+    const std::size_t fed = encryptor.Feed(plaintext, ciphertext.data());
+    encryptor.Finish(ciphertext.data() + fed);
     return EncryptResult{keyOne, keyTwo, std::move(ciphertext)};
 }
 
 void EncryptTextWithKeys(std::string_view plaintext, std::int64_t keyOne, std::int64_t keyTwo,
                          CiphertextSink& sink) {
     sink.Begin(keyOne, keyTwo, Base64EncodedSize(plaintext.size()));
-    char encoded[Base64EncodedSize(kPiece)];
-    ForEachPiece(plaintext, keyOne, keyTwo, [&](std::string_view bytes, std::size_t) {
-        sink.Append(std::string_view(encoded, Base64EncodeTo(bytes, encoded)));
-    });
+    StreamEncryptor encryptor({keyOne, keyTwo});
+    char encoded[StreamEncryptor::Room(kSinkPiece)];
+    for (std::size_t pos = 0; pos < plaintext.size(); pos += kSinkPiece) {
+        const std::string_view piece = plaintext.substr(pos, kSinkPiece);
+        sink.Append(std::string_view(encoded, encryptor.Feed(piece, encoded)));
+    }
+    if (const std::size_t last = encryptor.Finish(encoded); last > 0) {
+        sink.Append(std::string_view(encoded, last));
+    }
 }
 
 EncryptResult EncryptText(std::string_view plaintext) {
-    const KeyNumbers keys = FreshKeys();
+    const KeyNumbers keys = DrawFreshKeys();
     return EncryptTextWithKeys(plaintext, keys.keyOne, keys.keyTwo);
 }
 
 void EncryptText(std::string_view plaintext, CiphertextSink& sink) {
-    const KeyNumbers keys = FreshKeys();
+    const KeyNumbers keys = DrawFreshKeys();
     EncryptTextWithKeys(plaintext, keys.keyOne, keys.keyTwo, sink);
 }
 
@@ -152,7 +136,7 @@ CombinedLineView ParseCombinedLineView(std::string_view line) {
 
 CombinedLine ParseCombinedLine(std::string_view line) {
     const CombinedLineView view = ParseCombinedLineView(line);
-    return CombinedLine{view.keyOne, view.keyTwo, std::string(view.ciphertext), view.fieldsRead};
+    return {view.keyOne, view.keyTwo, std::string(view.ciphertext), view.fieldsRead};
 }
 
 }  // namespace kalvex

@@ -38,41 +38,68 @@ constexpr std::size_t kMaxPatternStream = 16;
     return at;
 }
 
-std::size_t XorBlocksPortable(char* p, std::size_t blocks, const unsigned char* pattern,
-                              std::size_t period, std::size_t at) {
-    return XorBlocksBody(p, blocks, pattern, period, at);
+// The same from `in` into `out`, which do not overlap: the copy and the XOR in one pass.
+[[gnu::always_inline]] inline std::size_t XorBlocksCopyBody(const char* __restrict in,
+                                                            char* __restrict out,
+                                                            std::size_t blocks,
+                                                            const unsigned char* __restrict pattern,
+                                                            std::size_t period, std::size_t at) {
+    for (; blocks > 0; --blocks, in += kBlock, out += kBlock) {
+        for (std::size_t w = 0; w < kBlock; w += 8) {
+            std::uint64_t word;
+            std::uint64_t key;
+            std::memcpy(&word, in + w, 8);
+            std::memcpy(&key, pattern + at + w, 8);
+            word ^= key;
+            std::memcpy(out + w, &word, 8);
+        }
+        at += kBlock;
+        if (at == period) {
+            at = 0;
+        }
+    }
+    return at;
+}
+
+std::size_t XorBlocksPortable(const char* in, char* out, std::size_t blocks,
+                              const unsigned char* pattern, std::size_t period, std::size_t at) {
+    return in == out ? XorBlocksBody(out, blocks, pattern, period, at)
+                     : XorBlocksCopyBody(in, out, blocks, pattern, period, at);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) std::size_t XorBlocksAvx2(char* p, std::size_t blocks,
+__attribute__((target("avx2"))) std::size_t XorBlocksAvx2(const char* in, char* out,
+                                                          std::size_t blocks,
                                                           const unsigned char* pattern,
                                                           std::size_t period, std::size_t at) {
-    return XorBlocksBody(p, blocks, pattern, period, at);
+    return in == out ? XorBlocksBody(out, blocks, pattern, period, at)
+                     : XorBlocksCopyBody(in, out, blocks, pattern, period, at);
 }
 #endif
 
 // Chosen with the Base64 kernels, so that one cap on the vector level governs the whole cipher.
-std::size_t XorBlocks(char* p, std::size_t blocks, const unsigned char* pattern, std::size_t period,
-                      std::size_t at) {
+std::size_t XorBlocks(const char* in, char* out, std::size_t blocks, const unsigned char* pattern,
+                      std::size_t period, std::size_t at) {
 #if defined(__x86_64__) || defined(__i386__)
     if (BestSimdLevel() >= SimdLevel::kAvx2) {
-        return XorBlocksAvx2(p, blocks, pattern, period, at);
+        return XorBlocksAvx2(in, out, blocks, pattern, period, at);
     }
 #endif
-    return XorBlocksPortable(p, blocks, pattern, period, at);
+    return XorBlocksPortable(in, out, blocks, pattern, period, at);
 }
 
-}  // namespace
-
-void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
-                             std::uint64_t streamOffset) {
+// out[i] = in[i] ^ the key stream at streamOffset + i, for n bytes; `in` and `out` are the same
+// bytes or do not overlap.
+void XorInto(const char* in, char* out, std::size_t n, std::string_view keyStream,
+             std::uint64_t streamOffset) {
     const std::size_t m = keyStream.size();
     if (m == 0) {
+        if (in != out) {
+            std::memcpy(out, in, n);
+        }
         return;
     }
     std::size_t k = static_cast<std::size_t>(streamOffset % m);
-    char* p = bytes.data();
-    std::size_t n = bytes.size();
 
     // Laid out over 64 of its periods, the stream lines up with every 64-byte block of the text,
     // so whole blocks XOR as words, which the compiler turns into vector instructions.
@@ -86,17 +113,30 @@ void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
             std::memcpy(pattern + filled, pattern, std::min(filled, period - filled));
         }
         const std::size_t blocks = n / kBlock;
-        const std::size_t at = XorBlocks(p, blocks, pattern, period, 0);
-        p += blocks * kBlock;
+        const std::size_t at = XorBlocks(in, out, blocks, pattern, period, 0);
+        in += blocks * kBlock;
+        out += blocks * kBlock;
         n -= blocks * kBlock;
         k = (k + at) % m;
     }
     for (std::size_t j = 0; j < n; ++j) {
-        p[j] = static_cast<char>(p[j] ^ keyStream[k]);
+        out[j] = static_cast<char>(in[j] ^ keyStream[k]);
         if (++k == m) {
             k = 0;
         }
     }
+}
+
+}  // namespace
+
+void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
+                             std::uint64_t streamOffset) {
+    XorInto(bytes.data(), bytes.data(), bytes.size(), keyStream, streamOffset);
+}
+
+void XorWithKeyStreamTo(std::string_view bytes, char* out, std::string_view keyStream,
+                        std::uint64_t streamOffset) {
+    XorInto(bytes.data(), out, bytes.size(), keyStream, streamOffset);
 }
 
 std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream) {

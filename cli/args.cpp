@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/args.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cipher/cipher.h"
@@ -10,194 +11,133 @@ namespace kalvex::cli {
 
 namespace {
 
-// A command with a help of its own: every one but help itself.
-bool HasOwnHelp(std::string_view name) {
-    const CommandSpec* command = FindCommand(name);
-    return command != nullptr && !command->usage.empty();
-}
-
 // No option starts with a digit, so "-5" is a negative key number and "-5 7 QUJD" a combined
 // line with a negative key one, both usable without "--".
 bool LooksLikeOption(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
-Command HelpFor(std::string_view topic) {
+Command HelpFor(std::optional<CommandId> topic) {
     Command c;
-    c.kind = CommandKind::kHelp;
+    c.id = CommandId::kHelp;
     c.helpTopic = topic;
     return c;
 }
 
-// "--name VALUE" or "--name=VALUE" at rest[i]; advances i past the value. The value is taken
-// whatever it looks like, so a file name may start with "-". `what` names the value in the
-// message for a missing one.
-std::optional<std::string_view> ValueOption(std::string_view name, std::string_view what,
-                                            std::span<const std::string_view> rest,
-                                            std::size_t& i) {
+// The values of `option`, named by rest[i], as "--name VALUE", "--name=VALUE" or "--keys K1 K2";
+// advances i past them. A value is taken whatever it looks like, so a file name may start with
+// "-" and a key number may be negative.
+std::vector<std::string_view> TakeValues(const OptionSpec& option,
+                                         std::span<const std::string_view> rest, std::size_t& i) {
+    const std::size_t count = ValueCount(option.value);
     const std::string_view arg = rest[i];
-    std::string_view value;
-    const auto missing = [&] {
-        return UsageError("missing argument: '" + std::string(name) + "' needs " +
-                          std::string(what));
-    };
-    if (arg == name) {
-        if (i + 1 >= rest.size()) {
-            throw missing();
-        }
-        value = rest[++i];
-    } else if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
+    std::vector<std::string_view> values;
+    if (count == 1 && arg.size() > option.name.size()) {
+        values.push_back(arg.substr(option.name.size() + 1));  // after "="
     } else {
-        return std::nullopt;
+        for (; values.size() < count && i + 1 < rest.size(); ++i) {
+            values.push_back(rest[i + 1]);
+        }
     }
-    if (value.empty()) {
-        throw missing();
+    if (values.size() < count || (count == 1 && values.front().empty())) {
+        throw UsageError("missing argument: '" + std::string(option.name) + "' needs " +
+                         std::string(ValueDescription(option.value)));
     }
-    return value;
+    return values;
 }
 
-codepage::Encoding EncodingNamed(std::string_view name) {
-    const std::optional<codepage::Encoding> encoding = codepage::FindEncoding(name);
-    if (!encoding) {
-        throw UsageError("unknown encoding '" + ShowArg(name) +
-                         "' ('kalvex-cli encodings' lists the names)");
+// What the operands of a text are called in the synopsis that fits the options given:
+// CIPHERTEXT after "--keys", LINE without.
+std::string OperandName(const CommandSpec& command, const std::vector<const OptionSpec*>& given) {
+    std::string_view name;
+    for (const Synopsis& synopsis : command.synopses) {
+        bool fits = synopsis.required.empty();
+        for (const OptionSpec* option : given) {
+            fits = fits || option->name == synopsis.required;
+        }
+        if (fits) {
+            name = synopsis.operands;
+        }
     }
-    return *encoding;
+    if (name.starts_with('[')) {
+        name = name.substr(1, name.size() - 2);
+    }
+    return std::string(name);
 }
 
-void SetOnce(std::optional<std::string_view>& slot, std::string_view name, std::string_view value) {
-    if (slot) {
-        throw UsageError("option '" + std::string(name) + "' given more than once");
+void TakeOperands(const CommandSpec& spec, std::span<const std::string_view> operands,
+                  bool afterDashes, const std::vector<const OptionSpec*>& given, Command& c) {
+    if (spec.operands == ValueKind::kKeyNumbers) {
+        if (operands.size() < 2) {
+            throw UsageError("missing argument: '" + std::string(spec.name) +
+                             "' needs two key numbers");
+        }
+        if (operands.size() > 2) {
+            throw UsageError("too many arguments");
+        }
+        c.keys = KeyNumbers{ParseKeyNumberArg(operands[0]), ParseKeyNumberArg(operands[1])};
+        return;
     }
-    slot = value;
+    if (operands.size() > (spec.textOperand ? 1 : 0)) {
+        throw UsageError("too many arguments");
+    }
+    if (!operands.empty() && c.inPath) {
+        throw UsageError("'--in' and " + OperandName(spec, given) + " both given: use one of them");
+    }
+    // A TEXT of "-" before "--" means standard input, as for any filter.
+    if (!operands.empty() && !(operands.front() == "-" && !afterDashes)) {
+        c.text = operands.front();
+        c.textAfterDashes = afterDashes;
+    }
 }
 
-// encrypt and decrypt: the options the table gives them and one TEXT, options anywhere before
-// "--". A TEXT of "-" before "--" means standard input, as for any filter.
-Command ParseCipherCommand(CommandKind kind, std::string_view name,
-                           std::span<const std::string_view> rest) {
-    const CommandMask mask = FindCommand(name)->mask;
-    Command c;
-    c.kind = kind;
-    std::vector<std::string_view> positional;
-    bool optionsEnded = false;
-    bool textAfterDashes = false;
+// A command's options, each applied by its entry in the table, and its operands; options stand
+// anywhere before "--".
+Command ParseCommand(const CommandSpec& spec, std::span<const std::string_view> rest) {
+    ParseState state;
+    state.command.id = spec.id;
+    std::vector<std::string_view> operands;
+    std::vector<const OptionSpec*> given;
+    bool afterDashes = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string_view arg = rest[i];
-        if (optionsEnded || !LooksLikeOption(arg)) {
-            positional.push_back(arg);
-            textAfterDashes = optionsEnded;
+        if (state.optionsEnded || !LooksLikeOption(arg)) {
+            operands.push_back(arg);
+            afterDashes = state.optionsEnded;
             continue;
         }
-        const OptionSpec* option = FindOption(arg, mask);
+        const OptionSpec* option = FindOption(arg, spec.Mask());
         if (option == nullptr) {
             throw UsageError("unknown option '" + ShowArg(arg) + "'");
         }
-        switch (option->id) {
-            case OptionId::kEndOfOptions:
-                optionsEnded = true;
-                break;
-            case OptionId::kHelp:
-                return HelpFor(name);
-            case OptionId::kKeys:
-                if (c.keys) {
-                    throw UsageError("option '--keys' given more than once");
-                }
-                if (rest.size() - i - 1 < 2) {
-                    throw UsageError("missing argument: '--keys' needs two key numbers");
-                }
-                // The next two arguments are the numbers, whatever they look like.
-                c.keys = KeyPair{ParseKeyNumberArg(rest[i + 1]), ParseKeyNumberArg(rest[i + 2])};
-                i += 2;
-                break;
-            case OptionId::kIn:
-                SetOnce(c.inPath, option->name, *ValueOption(option->name, "a file name", rest, i));
-                break;
-            case OptionId::kOut:
-                SetOnce(c.outPath, option->name,
-                        *ValueOption(option->name, "a file name", rest, i));
-                break;
-            case OptionId::kEncoding: {
-                const std::string_view value =
-                    *ValueOption(option->name, "an encoding name", rest, i);
-                if (c.encoding || c.detectEncoding) {
-                    throw UsageError("option '--encoding' given more than once");
-                }
-                if (value != option->extraValue) {
-                    c.encoding = EncodingNamed(value);
-                } else if ((option->extraValueCommands & mask) != 0) {
-                    c.detectEncoding = true;
-                } else {
-                    throw UsageError(
-                        "'--encoding auto' is for decrypt: encrypt needs the code page "
-                        "to write in");
-                }
-                break;
-            }
-            case OptionId::kVerbose:
-                c.verbose = true;
-                break;
-            case OptionId::kVersion:
-                throw UsageError("unknown option '" + ShowArg(arg) + "'");
+        if (option->once && std::find(given.begin(), given.end(), option) != given.end()) {
+            throw UsageError("option '" + std::string(option->name) + "' given more than once");
+        }
+        given.push_back(option);
+        const std::vector<std::string_view> values = TakeValues(*option, rest, i);
+        option->apply(*option, values, state);
+        if (state.done) {
+            return state.command;
         }
     }
-    if (positional.size() > 1) {
-        throw UsageError("too many arguments");
-    }
-    if (!positional.empty() && c.inPath) {
-        const std::string_view what =
-            kind == CommandKind::kEncrypt ? "TEXT" : (c.keys ? "CIPHERTEXT" : "LINE");
-        throw UsageError("'--in' and " + std::string(what) + " both given: use one of them");
-    }
-    if (!positional.empty() && !(positional.front() == "-" && !textAfterDashes)) {
-        c.text = positional.front();
-        c.textAfterDashes = textAfterDashes;
-    }
-    return c;
+    TakeOperands(spec, operands, afterDashes, given, state.command);
+    return state.command;
 }
 
-Command ParseEncodings(std::span<const std::string_view> rest) {
-    for (const std::string_view arg : rest) {
-        if (FindOption(arg, kEncodingsCommand) != nullptr) {  // --help, its only option
-            return HelpFor("encodings");
-        }
-    }
-    if (!rest.empty()) {
-        throw LooksLikeOption(rest.front())
-            ? UsageError("unknown option '" + ShowArg(rest.front()) + "'")
-            : UsageError("too many arguments");
-    }
-    Command c;
-    c.kind = CommandKind::kEncodings;
-    return c;
-}
-
-Command ParseKeyStream(std::span<const std::string_view> rest) {
-    std::vector<std::string_view> positional;
-    bool optionsEnded = false;
-    for (const std::string_view arg : rest) {
-        if (optionsEnded || !LooksLikeOption(arg)) {
-            positional.push_back(arg);
-        } else if (const OptionSpec* option = FindOption(arg, kKeyStreamCommand)) {
-            if (option->id == OptionId::kHelp) {
-                return HelpFor("keystream");
-            }
-            optionsEnded = true;
-        } else {
-            throw UsageError("unknown option '" + ShowArg(arg) + "'");
-        }
-    }
-    if (positional.size() < 2) {
-        throw UsageError("missing argument: 'keystream' needs two key numbers");
-    }
-    if (positional.size() > 2) {
+// "help [COMMAND]" and "--help [COMMAND]".
+Command ParseHelp(std::span<const std::string_view> rest) {
+    if (rest.size() > 1) {
         throw UsageError("too many arguments");
     }
-    Command c;
-    c.kind = CommandKind::kKeyStream;
-    c.keys = KeyPair{ParseKeyNumberArg(positional[0]), ParseKeyNumberArg(positional[1])};
-    return c;
+    // help has no page of its own: the general help is where it is described.
+    if (rest.empty() || rest.front() == "--help" || rest.front() == "help") {
+        return HelpFor(std::nullopt);
+    }
+    const CommandSpec* command = FindCommand(rest.front());
+    if (command == nullptr || command->help.empty()) {
+        throw UsageError("unknown command '" + ShowArg(rest.front()) + "'");
+    }
+    return HelpFor(command->id);
 }
 
 }  // namespace
@@ -239,39 +179,20 @@ Command ParseArgs(std::span<const std::string_view> args) {
     }
     const std::string_view first = args.front();
     const auto rest = args.subspan(1);
-    const OptionSpec* topOption = FindOption(first, kTop);
-    if ((topOption != nullptr && topOption->id == OptionId::kHelp) || first == "help") {
-        if (rest.size() > 1) {
-            throw UsageError("too many arguments");
+    if (const OptionSpec* option = FindOption(first, kTop)) {
+        ParseState state;
+        state.atTop = true;
+        option->apply(*option, {}, state);
+        if (state.command.id == CommandId::kHelp) {
+            return ParseHelp(rest);
         }
-        // help has no page of its own: the general help is where it is described.
-        if (rest.empty() || rest.front() == "--help" || rest.front() == "help") {
-            return HelpFor({});
-        }
-        if (!HasOwnHelp(rest.front())) {
-            throw UsageError("unknown command '" + ShowArg(rest.front()) + "'");
-        }
-        return HelpFor(rest.front());
-    }
-    if (topOption != nullptr && topOption->id == OptionId::kVersion) {
         if (!rest.empty()) {
             throw UsageError("too many arguments");
         }
-        Command c;
-        c.kind = CommandKind::kVersion;
-        return c;
+        return state.command;
     }
-    if (first == "encrypt") {
-        return ParseCipherCommand(CommandKind::kEncrypt, "encrypt", rest);
-    }
-    if (first == "decrypt") {
-        return ParseCipherCommand(CommandKind::kDecrypt, "decrypt", rest);
-    }
-    if (first == "keystream") {
-        return ParseKeyStream(rest);
-    }
-    if (first == "encodings") {
-        return ParseEncodings(rest);
+    if (const CommandSpec* command = FindCommand(first)) {
+        return command->id == CommandId::kHelp ? ParseHelp(rest) : ParseCommand(*command, rest);
     }
     if (LooksLikeOption(first)) {
         throw UsageError("unknown option '" + ShowArg(first) + "'");

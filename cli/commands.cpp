@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "commands.h"
 
-#include <algorithm>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cipher/key_stream.h"
+#include "cipher/stream_encryptor.h"
 #include "cli/stream_sizes.h"
 #include "codepage/conversion_error.h"
 #include "codepage/stream_converter.h"
-#include "codepage/text_conversion.h"
 #include "held_output.h"
 
 namespace kalvex::cli {
@@ -22,142 +20,124 @@ namespace {
 // A multiple of 3, so that no piece but the last one produces Base64 padding.
 constexpr std::size_t kEncryptPiece = 3 * 64 * 1024;
 
-// Fills `piece` unless the input ends first; a short read does not end the piece.
-std::size_t FillPiece(Input& in, IoBuffer& piece) {
-    std::size_t filled = 0;
-    while (filled < piece.Size()) {
-        const std::size_t got = in.Read(piece.Data() + filled, piece.Size() - filled);
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    return filled;
-}
-
-KeyPair KeysFor(const Command& command) {
-    if (command.keys) {
-        return *command.keys;
-    }
-    // Fresh keys exactly as the core draws them; the empty text costs nothing to encrypt.
-    const EncryptResult fresh = EncryptText({});
-    return KeyPair{fresh.keyOne, fresh.keyTwo};
-}
-
-DataError NotEncodable(const codepage::ConversionError& error, const codepage::Encoding& encoding) {
-    return DataError(codepage::DescribeError(error, encoding));
-}
-
-// Scrambles bytes that arrive in pieces of any size: whole groups of three as they come (so that
-// no padding appears before the end), the last one or two at the end.
-class StreamEncrypter {
+// Where the plaintext comes from, a piece at a time.
+class PlainSource {
   public:
-    StreamEncrypter(const KeyPair& keys, Output& out)
-        : m_keyStream(MakeKeyStream(keys.keyOne, keys.keyTwo)),
-          m_encoded(Base64EncodedSize(kEncryptPiece)),
-          m_out(out) {}
+    virtual ~PlainSource() = default;
+    // The next piece, or nothing once the plaintext has ended.
+    virtual std::optional<std::string_view> Next() = 0;
+};
 
-    // `bytes` is taken over: what is scrambled is removed from it.
-    void Feed(std::string& bytes, bool last) {
-        const std::size_t whole = last ? bytes.size() : bytes.size() / 3 * 3;
-        for (std::size_t pos = 0; pos < whole; pos += kEncryptPiece) {
-            const std::size_t n = std::min(kEncryptPiece, whole - pos);
-            const std::span<char> piece(bytes.data() + pos, n);
-            XorWithKeyStreamInPlace(piece, m_keyStream, m_offset);
-            const std::size_t length =
-                Base64EncodeTo(std::string_view(piece.data(), n), m_encoded.Data());
-            m_out.Write(std::string_view(m_encoded.Data(), length));
-            m_offset += n;
+// The TEXT argument, in one piece.
+class TextSource : public PlainSource {
+  public:
+    explicit TextSource(std::string_view text) : m_text(text) {}
+    std::optional<std::string_view> Next() override {
+        if (m_given) {
+            return std::nullopt;
         }
-        bytes.erase(0, whole);
+        m_given = true;
+        return m_text;
     }
 
   private:
-    std::string m_keyStream;
-    IoBuffer m_encoded;
-    Output& m_out;
-    std::uint64_t m_offset = 0;
+    std::string_view m_text;
+    bool m_given = false;
 };
 
-// Encrypt with --encoding: the UTF-8 input becomes the code page's bytes first. A character the
-// code page cannot hold may come at the very end, so nothing is final before then: the line is
-// held back (in memory, then in a scratch file) unless the output can start over (a new file,
-// renamed into place only when the command succeeds; a file written at its end, cut back when
-// it fails).
-void EncryptConverted(const Command& command, const codepage::Encoding& encoding, Input& in,
-                      Output& out, Files& files) {
-    const KeyPair keys = KeysFor(command);
-    if (command.text) {
-        const codepage::EncodeResult bytes = codepage::Encode(*command.text, encoding);
-        if (bytes.error) {
-            throw NotEncodable(*bytes.error, encoding);
+// Standard input or --in FILE, in full pieces; a short read does not end a piece, and the input
+// is not read again once it has ended (a terminal would wait for more typing).
+class InputSource : public PlainSource {
+  public:
+    explicit InputSource(Input& in) : m_in(in), m_piece(kEncryptPiece) {}
+    std::optional<std::string_view> Next() override {
+        std::size_t filled = 0;
+        while (!m_ended && filled < m_piece.Size()) {
+            const std::size_t got = m_in.Read(m_piece.Data() + filled, m_piece.Size() - filled);
+            m_ended = got == 0;
+            filled += got;
         }
-        const EncryptResult r = EncryptTextWithKeys(bytes.bytes, keys.keyOne, keys.keyTwo);
-        out.Write(FormatCombinedLine(r.keyOne, r.keyTwo, r.ciphertext) + "\n");
-        return;
-    }
-    HeldOutput held(files, g_streamSizes.heldInMemory);
-    Output& line = out.CanStartOver() ? out : held;
-    codepage::Encoder encoder(encoding);
-    StreamEncrypter encrypter(keys, line);
-    IoBuffer piece(kEncryptPiece);
-    std::string bytes;
-    std::size_t filled = FillPiece(in, piece);
-    line.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
-    while (filled > 0) {
-        if (!encoder.Feed(std::string_view(piece.Data(), filled), bytes)) {
-            throw NotEncodable(*encoder.Error(), encoding);
+        if (filled == 0) {
+            return std::nullopt;
         }
-        encrypter.Feed(bytes, false);
-        if (filled < piece.Size()) {
-            break;  // the input has ended
+        return std::string_view(m_piece.Data(), filled);
+    }
+
+  private:
+    Input& m_in;
+    IoBuffer m_piece;
+    bool m_ended = false;
+};
+
+// UTF-8 text from another source, as the bytes of a code page. Throws DataError for a character
+// the code page cannot hold.
+class EncodingSource : public PlainSource {
+  public:
+    EncodingSource(PlainSource& text, const codepage::Encoding& encoding)
+        : m_text(text), m_encoding(encoding), m_encoder(encoding) {}
+    std::optional<std::string_view> Next() override {
+        if (m_finished) {
+            return std::nullopt;
         }
-        filled = FillPiece(in, piece);
+        m_bytes.clear();
+        const std::optional<std::string_view> text = m_text.Next();
+        const bool converted = text ? m_encoder.Feed(*text, m_bytes) : m_encoder.Finish(m_bytes);
+        if (!converted) {
+            throw DataError(codepage::DescribeError(*m_encoder.Error(), m_encoding));
+        }
+        m_finished = !text;
+        return std::string_view(m_bytes);
     }
-    if (!encoder.Finish(bytes)) {
-        throw NotEncodable(*encoder.Error(), encoding);
+
+  private:
+    PlainSource& m_text;
+    codepage::Encoding m_encoding;
+    codepage::Encoder m_encoder;
+    std::string m_bytes;
+    bool m_finished = false;
+};
+
+// The combined line of the plaintext `source` gives, written as it is made.
+void Encrypt(const KeyNumbers& keys, PlainSource& source, Output& out) {
+    StreamEncryptor encryptor(keys);
+    // Reused for every piece: fresh memory each time costs more than the encoding.
+    IoBuffer encoded(StreamEncryptor::Room(kEncryptPiece));
+    // Read before writing anything, so that an unreadable input leaves the output empty.
+    std::optional<std::string_view> piece = source.Next();
+    out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
+    for (; piece; piece = source.Next()) {
+        for (std::size_t pos = 0; pos < piece->size(); pos += kEncryptPiece) {
+            const std::size_t length =
+                encryptor.Feed(piece->substr(pos, kEncryptPiece), encoded.Data());
+            out.Write(std::string_view(encoded.Data(), length));
+        }
     }
-    encrypter.Feed(bytes, true);
-    line.Write("\n");
-    if (&line == &held) {
-        held.ReleaseTo(out);
-    }
+    out.Write(std::string_view(encoded.Data(), encryptor.Finish(encoded.Data())));
+    out.Write("\n");
 }
 
 }  // namespace
 
 void RunEncrypt(const Command& command, Input& in, Output& out, Files& files) {
-    if (command.encoding) {
-        EncryptConverted(command, *command.encoding, in, out, files);
+    const KeyNumbers keys = command.keys ? *command.keys : DrawFreshKeys();
+    TextSource text(command.text.value_or(std::string_view()));
+    InputSource input(in);
+    PlainSource& plain = command.text ? static_cast<PlainSource&>(text) : input;
+    if (!command.encoding) {
+        Encrypt(keys, plain, out);
         return;
     }
-    const KeyPair keys = KeysFor(command);
-    if (command.text) {
-        const EncryptResult r = EncryptTextWithKeys(*command.text, keys.keyOne, keys.keyTwo);
-        out.Write(FormatCombinedLine(r.keyOne, r.keyTwo, r.ciphertext));
-        out.Write("\n");
-        return;
+    // A character the code page cannot hold may come at the very end, so nothing is final
+    // before then: the line is held back (in memory, then in a scratch file) unless the output
+    // can start over (a new file, renamed into place only when the command succeeds; a file
+    // written at its end, cut back when it fails).
+    EncodingSource converted(plain, *command.encoding);
+    HeldOutput held(files, g_streamSizes.heldInMemory);
+    Output& line = out.CanStartOver() ? out : held;
+    Encrypt(keys, converted, line);
+    if (&line == &held) {
+        held.ReleaseTo(out);
     }
-    const std::string keyStream = MakeKeyStream(keys.keyOne, keys.keyTwo);
-    IoBuffer piece(kEncryptPiece);
-    // Reused for every piece: fresh memory each time costs more than the encoding.
-    IoBuffer encoded(Base64EncodedSize(kEncryptPiece));
-    // Read before writing anything, so that an unreadable input leaves the output empty.
-    std::size_t filled = FillPiece(in, piece);
-    out.Write(FormatCombinedLine(keys.keyOne, keys.keyTwo, {}));
-    std::uint64_t offset = 0;
-    while (filled > 0) {
-        XorWithKeyStreamInPlace(std::span<char>(piece.Data(), filled), keyStream, offset);
-        const std::size_t length =
-            Base64EncodeTo(std::string_view(piece.Data(), filled), encoded.Data());
-        out.Write(std::string_view(encoded.Data(), length));
-        offset += filled;
-        if (filled < piece.Size()) {
-            break;  // the input has ended
-        }
-        filled = FillPiece(in, piece);
-    }
-    out.Write("\n");
 }
 
 void RunKeyStream(const Command& command, Output& out) {

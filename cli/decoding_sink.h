@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cipher/stream_decryptor.h"
 #include "cli/files.h"
-#include "cli/stream_decrypt.h"
 #include "codepage/detect.h"
 #include "codepage/encoding.h"
 #include "codepage/stream_converter.h"

@@ -25,7 +25,7 @@
 
 #include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
-#include "cli/stream_decrypt.h"
+#include "cipher/stream_decryptor.h"
 #include "decoding_sink.h"
 #include "held_output.h"
 #include "line_front.h"
@@ -35,18 +35,10 @@ namespace kalvex::cli {
 
 namespace {
 
-// A note or a warning only: losing it must not stop the plaintext from being written.
-void WriteNote(Output& err, std::string_view note) {
-    try {
-        err.Write(note);
-    } catch (const IoError&) {
-    }
-}
-
 void WarnInvalidBytes(Output& err) {
-    WriteNote(err,
-              "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
-              "decoded before the last of them is dropped\n");
+    WriteQuietly(err,
+                 "kalvex-cli: warning: the ciphertext holds bytes outside Base64; everything "
+                 "decoded before the last of them is dropped\n");
 }
 
 UsageError UnreadableKeys() {
@@ -120,7 +112,7 @@ class OnePassOutput {
             m_decoding->Finish();
         }
         if (m_reading.verbose && read) {
-            WriteNote(err, "kalvex-cli: read as " + std::string(read->name) + "\n");
+            WriteQuietly(err, "kalvex-cli: read as " + std::string(read->name) + "\n");
         }
         m_plain.Finish(sawInvalid, err);
     }
@@ -170,7 +162,7 @@ std::string_view ReadPiece(Input& in, std::uint64_t offset, std::uint64_t n, IoB
 
 // A ciphertext that starts at `begin` in a rereadable input and ends at `end`, or for a combined
 // line at the first white space before that.
-void DecryptTwice(const KeyPair& keys, bool combined, Input& in, std::uint64_t begin,
+void DecryptTwice(const KeyNumbers& keys, bool combined, Input& in, std::uint64_t begin,
                   std::uint64_t end, IoBuffer& buffer, Output& out, Output& err) {
     const SimdLevel level = BestSimdLevel();
     std::optional<std::uint64_t> lastInvalid;
@@ -190,27 +182,57 @@ void DecryptTwice(const KeyPair& keys, bool combined, Input& in, std::uint64_t b
     }
 
     FinalSink sink(out);
-    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, sink, buffer.Size());
+    StreamDecryptor decryptor(keys, sink, buffer.Size());
     std::uint64_t pos = begin;
     if (lastInvalid) {
         WarnInvalidBytes(err);
         while (pos <= *lastInvalid) {
             const std::string_view text = ReadPiece(in, pos, *lastInvalid + 1 - pos, buffer);
-            decrypter.Skip(text);
+            decryptor.Skip(text);
             pos += text.size();
         }
     }
     sink.MakeFinal();
     while (pos < end) {
         const std::string_view text = ReadPiece(in, pos, end - pos, buffer);
-        decrypter.Feed(text);
+        decryptor.Feed(text);
         pos += text.size();
     }
 }
 
+// The ciphertext in one pass: `first`, then (for a ciphertext still being read) the rest of
+// `more`. A combined line's ciphertext ends at its token's end; the input is read to its end all
+// the same, as when the whole line was taken in at once.
+void DecryptOnce(const KeyNumbers& keys, bool combined, std::string_view first, Input* more,
+                 IoBuffer& buffer, const PlainReading& reading, Output& out, Output& err,
+                 Files& files) {
+    OnePassOutput output(reading, out, files);
+    StreamDecryptor decryptor(keys, output.Sink(), buffer.Size());
+    bool tokenEnded = false;
+    const auto feed = [&](std::string_view text) {
+        if (combined) {
+            const std::size_t tokenEnd = TokenEnd(text);
+            tokenEnded = tokenEnd < text.size();
+            text = text.substr(0, tokenEnd);
+        }
+        decryptor.Feed(text);
+    };
+    feed(first);
+    while (more != nullptr) {
+        const std::size_t got = more->Read(buffer.Data(), buffer.Size());
+        if (got == 0) {
+            break;
+        }
+        if (!tokenEnded) {
+            feed(std::string_view(buffer.Data(), got));
+        }
+    }
+    output.Finish(decryptor.SawInvalid(), err);
+}
+
 // The ciphertext from `in` (after a combined line's key numbers, when `keys` is absent).
-void DecryptInput(std::optional<KeyPair> keys, const PlainReading& reading, Input& in, Output& out,
-                  Output& err, Files& files) {
+void DecryptInput(std::optional<KeyNumbers> keys, const PlainReading& reading, Input& in,
+                  Output& out, Output& err, Files& files) {
     IoBuffer piece(g_streamSizes.piece);
     const bool combined = !keys;
     bool ended = false;
@@ -234,7 +256,7 @@ void DecryptInput(std::optional<KeyPair> keys, const PlainReading& reading, Inpu
         if (front.KeysRead() < 2) {
             throw UnreadableKeys();
         }
-        keys = KeyPair{front.KeyOne(), front.KeyTwo()};
+        keys = KeyNumbers{front.KeyOne(), front.KeyTwo()};
         if (!front.TokenStarted()) {
             return;  // two key numbers and no token: the plaintext is empty
         }
@@ -247,29 +269,7 @@ void DecryptInput(std::optional<KeyPair> keys, const PlainReading& reading, Inpu
         DecryptTwice(*keys, combined, in, begin, *size, piece, out, err);
         return;
     }
-
-    OnePassOutput output(reading, out, files);
-    StreamDecrypter decrypter(keys->keyOne, keys->keyTwo, output.Sink(), piece.Size());
-    bool tokenEnded = false;
-    const auto feed = [&](std::string_view text) {
-        if (combined) {
-            const std::size_t tokenEnd = TokenEnd(text);
-            tokenEnded = tokenEnd < text.size();
-            text = text.substr(0, tokenEnd);
-        }
-        decrypter.Feed(text);
-    };
-    feed(rest);
-    while (!tokenEnded && !ended) {
-        const std::size_t got = in.Read(piece.Data(), piece.Size());
-        ended = got == 0;
-        feed(std::string_view(piece.Data(), got));
-    }
-    // Read to the end, as when the whole line was taken in at once.
-    while (!ended) {
-        ended = in.Read(piece.Data(), piece.Size()) == 0;
-    }
-    output.Finish(decrypter.SawInvalid(), err);
+    DecryptOnce(*keys, combined, rest, ended ? nullptr : &in, piece, reading, out, err, files);
 }
 
 }  // namespace
@@ -280,22 +280,18 @@ void RunDecrypt(const Command& command, Input& in, Output& out, Output& err, Fil
         DecryptInput(command.keys, reading, in, out, err, files);
         return;
     }
-    KeyPair keys;
+    std::optional<KeyNumbers> keys = command.keys;
     std::string_view ciphertext = *command.text;
-    if (command.keys) {
-        keys = *command.keys;
-    } else {
+    if (!keys) {
         const CombinedLineView line = ParseCombinedLineView(ciphertext);
         if (line.fieldsRead < 2) {
             throw UnreadableKeys();
         }
-        keys = KeyPair{line.keyOne, line.keyTwo};
+        keys = line.Keys();
         ciphertext = line.ciphertext;
     }
-    OnePassOutput output(reading, out, files);
-    StreamDecrypter decrypter(keys.keyOne, keys.keyTwo, output.Sink(), g_streamSizes.piece);
-    decrypter.Feed(ciphertext);
-    output.Finish(decrypter.SawInvalid(), err);
+    IoBuffer piece(g_streamSizes.piece);
+    DecryptOnce(*keys, false, ciphertext, nullptr, piece, reading, out, err, files);
 }
 
 }  // namespace kalvex::cli

@@ -5,9 +5,11 @@
 #include <cctype>
 #include <vector>
 
+#include "cli/errors.h"
 #include "cli/option_table.h"
 #include "codepage/encoding.h"
 #include "kalvex_version.h"
+#include "synopsis.h"
 
 namespace kalvex::cli {
 
@@ -21,52 +23,7 @@ constexpr std::string_view kGeneralIntro =
 constexpr std::string_view kGeneralNotes =
     "TEXT is always taken as text, even when it is a file's name: to scramble a file, give\n"
     "--in FILE (or < FILE). A TEXT or LINE of \"-\" means standard input.\n"
-    "Key numbers are signed 64-bit decimal integers; negative ones need no \"--\".\n"
-    "Exit status: 0 on success, 1 when a file or stream cannot be opened, read or written,\n"
-    "2 on bad input (a text that the --encoding cannot hold, or would not give back, included).\n";
-
-constexpr std::string_view kEncryptHelp =
-    "Scrambles TEXT, or all of standard input (or FILE) as raw bytes when TEXT is absent or\n"
-    "\"-\" (a trailing newline and zero bytes included), and prints the combined line\n"
-    "\"K1 K2 CIPHERTEXT\" and a newline. Without --keys, key one is the current time in\n"
-    "seconds and key two a fresh random number from 0 to 32767. TEXT is scrambled as text even\n"
-    "when a file has that name (a note on standard error then says so): use --in for the\n"
-    "file. With --out, the line goes to FILE, replaced only if the command succeeds. With\n"
-    "--encoding, the input is read as UTF-8 text and scrambled in that code page's bytes; a\n"
-    "character it cannot hold, or would read back as another (Shift_JIS writes the yen sign\n"
-    "as the backslash), stops the command (status 2) before anything is written.\n"
-    "\n"
-    "Examples:\n"
-    "  $ kalvex-cli encrypt --keys 1700000000 12345 hello\n"
-    "  1700000000 12345 GQghAx4=\n"
-    "  $ kalvex-cli encrypt --in notes.txt --out notes.kvx\n";
-
-constexpr std::string_view kDecryptHelp =
-    "Unscrambles a combined line \"K1 K2 CIPHERTEXT\" (LINE, or standard input or FILE when\n"
-    "LINE is absent or \"-\"), or with --keys a ciphertext alone (spaces and line breaks in it\n"
-    "are skipped), and writes the plaintext bytes exactly as they are: no newline is added. A\n"
-    "ciphertext with bytes outside Base64 is decoded all the same, with a warning. With --out,\n"
-    "the plaintext goes to FILE, replaced only if the command succeeds. No plaintext is final\n"
-    "before the ciphertext ends: a file on standard output is cut back to where it began at a\n"
-    "byte outside Base64; for a pipe, a file is read twice, and past 16 MiB the plaintext from\n"
-    "a pipe waits in an unnamed temporary file in $TMPDIR (or /tmp). With --encoding, the\n"
-    "plaintext is read in that code page and written as UTF-8; bytes that are not valid in it\n"
-    "stop the command (status 2) before anything is written. --encoding auto reads it in the\n"
-    "code page it was most likely written in, weighing the reader's locale (LC_ALL, LC_CTYPE,\n"
-    "LANG) as the window does; --verbose says which on standard error.\n"
-    "\n"
-    "Examples:\n"
-    "  $ kalvex-cli decrypt '1700000000 12345 GQghAx4='\n"
-    "  hello\n"
-    "  $ kalvex-cli decrypt --in notes.kvx --out notes.txt\n";
-
-constexpr std::string_view kEncodingsHelp =
-    "Lists the encodings --encoding takes: each one's name, then the other names it may be\n"
-    "given by (case does not matter). Every code page is read and written as Windows does.\n";
-
-constexpr std::string_view kKeyStreamHelp =
-    "Prints the key stream made from the key numbers K1 and K2 (0 to 11 characters; empty when\n"
-    "either number is 0) and a newline.\n";
+    "Key numbers are signed 64-bit decimal integers; negative ones need no \"--\".\n";
 
 // `text` with `first` before its first line and `rest` before every later one.
 std::string Indented(std::string_view first, std::string_view rest, std::string_view text) {
@@ -103,6 +60,34 @@ std::string OptionGroup(HelpGroup group, std::size_t column) {
     return text;
 }
 
+// `text` broken into lines of at most `width` characters at its spaces.
+std::string Wrapped(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out += word;
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    }
+    return out + "\n";
+}
+
+std::string ExitStatusNote() {
+    std::string text = "Exit status:";
+    for (const ExitStatusMeaning& exit : kExitStatusMeanings) {
+        text += (exit.status == kExitStatusMeanings.front().status ? " " : ", ") +
+                std::to_string(exit.status) + " " + std::string(exit.meaning);
+    }
+    return Wrapped(text + ".", 90);
+}
+
 std::string GeneralHelp() {
     std::string text(kGeneralIntro);
     text += "\nCommands:\n";
@@ -113,33 +98,31 @@ std::string GeneralHelp() {
     }
     text += "\nOptions of encrypt and decrypt:\n" + OptionGroup(HelpGroup::kCipher, 19);
     text += "Options:\n" + OptionGroup(HelpGroup::kGeneral, 14);
-    return text + "\n" + std::string(kGeneralNotes);
+    return text + "\n" + std::string(kGeneralNotes) + ExitStatusNote();
 }
 
-std::string CommandHelp(std::string_view name, std::string_view description) {
-    return Indented("Usage: ", "       ", FindCommand(name)->usage) + std::string(description);
+std::string CommandHelp(const CommandSpec& command) {
+    std::string synopsis = SynopsisText(command);
+    synopsis.pop_back();  // Indented ends the last line
+    return Indented("Usage: ", "       ", synopsis) + std::string(command.help);
 }
 
 }  // namespace
 
-std::string_view HelpText(std::string_view topic) {
+std::string_view HelpText(std::optional<CommandId> topic) {
     // Made once: the texts live as long as the program.
+    static const std::vector<std::string> commands = [] {
+        std::vector<std::string> texts;
+        for (const CommandSpec& command : Commands()) {
+            texts.push_back(command.help.empty() ? std::string() : CommandHelp(command));
+        }
+        return texts;
+    }();
     static const std::string general = GeneralHelp();
-    static const std::string encrypt = CommandHelp("encrypt", kEncryptHelp);
-    static const std::string decrypt = CommandHelp("decrypt", kDecryptHelp);
-    static const std::string keyStream = CommandHelp("keystream", kKeyStreamHelp);
-    static const std::string encodings = CommandHelp("encodings", kEncodingsHelp);
-    if (topic == "encrypt") {
-        return encrypt;
-    }
-    if (topic == "decrypt") {
-        return decrypt;
-    }
-    if (topic == "keystream") {
-        return keyStream;
-    }
-    if (topic == "encodings") {
-        return encodings;
+    for (std::size_t i = 0; topic && i < Commands().size(); ++i) {
+        if (Commands()[i].id == *topic && !commands[i].empty()) {
+            return commands[i];
+        }
     }
     return general;
 }

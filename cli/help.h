@@ -2,13 +2,16 @@
 // Help and version texts of kalvex-cli.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/args.h"
+
 namespace kalvex::cli {
 
-// `topic` is a command name, or empty for the general help.
-std::string_view HelpText(std::string_view topic);
+// A command's own help, or the general help when `topic` is absent.
+std::string_view HelpText(std::optional<CommandId> topic);
 
 std::string VersionText();
 

@@ -186,4 +186,12 @@ void FdOutput::WriteAll(std::string_view bytes) {
     }
 }
 
+void WriteQuietly(Output& err, std::string_view text) {
+    try {
+        err.Write(text);
+        err.Flush();
+    } catch (const IoError&) {
+    }
+}
+
 }  // namespace kalvex::cli

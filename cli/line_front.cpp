@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 
 namespace kalvex::cli {
@@ -81,5 +82,7 @@ void LineFrontReader::End() {
         m_phase = Phase::kFailed;
     }
 }
+
+std::size_t TokenEnd(std::string_view text) { return FirstScanSpaceAt(BestSimdLevel(), text); }
 
 }  // namespace kalvex::cli

@@ -4,6 +4,7 @@
 // of state hold what is known.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,5 +43,9 @@ class LineFrontReader {
     bool m_tooBig = false;
     std::uint64_t m_magnitude = 0;
 };
+
+// Where a combined line's ciphertext token ends in `text`: at its first white-space byte, or at
+// its end.
+std::size_t TokenEnd(std::string_view text);
 
 }  // namespace kalvex::cli

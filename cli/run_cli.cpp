@@ -15,15 +15,6 @@ namespace kalvex::cli {
 
 namespace {
 
-// Nothing sensible is left to do when standard error itself fails.
-void WriteQuietly(Output& err, std::string_view text) {
-    try {
-        err.Write(text);
-        err.Flush();
-    } catch (const IoError&) {
-    }
-}
-
 void StartOverQuietly(Output& out) {
     try {
         if (out.CanStartOver()) {
@@ -38,23 +29,23 @@ void ReportError(Output& err, std::string_view message) {
 }
 
 void Dispatch(const Command& command, Input& in, Output& out, Output& err, Files& files) {
-    switch (command.kind) {
-        case CommandKind::kHelp:
+    switch (command.id) {
+        case CommandId::kHelp:
             out.Write(HelpText(command.helpTopic));
             break;
-        case CommandKind::kVersion:
+        case CommandId::kVersion:
             out.Write(VersionText());
             break;
-        case CommandKind::kEncrypt:
+        case CommandId::kEncrypt:
             RunEncrypt(command, in, out, files);
             break;
-        case CommandKind::kDecrypt:
+        case CommandId::kDecrypt:
             RunDecrypt(command, in, out, err, files);
             break;
-        case CommandKind::kKeyStream:
+        case CommandId::kKeyStream:
             RunKeyStream(command, out);
             break;
-        case CommandKind::kEncodings:
+        case CommandId::kEncodings:
             out.Write(EncodingsText());
             break;
     }
@@ -67,7 +58,7 @@ void NoteTextNamingAFile(const Command& command, Files& files, Output& err) {
         !files.IsFile(*command.text)) {
         return;
     }
-    const bool encrypt = command.kind == CommandKind::kEncrypt;
+    const bool encrypt = command.id == CommandId::kEncrypt;
     const std::string shown = ShowArg(*command.text);
     WriteQuietly(err, "kalvex-cli: note: '" + shown + "' is " + (encrypt ? "" : "un") +
                           "scrambled as text; to " + (encrypt ? "" : "un") +
@@ -84,8 +75,8 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
 int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Output& err,
            Files& files) {
     if (args.empty()) {
-        WriteQuietly(err, HelpText({}));
-        return 2;
+        WriteQuietly(err, HelpText(std::nullopt));
+        return kExitBadInput;
     }
     try {
         const Command command = ParseArgs(args);
@@ -115,27 +106,24 @@ int RunCli(std::span<const std::string_view> args, Input& in, Output& out, Outpu
             outFile->Commit();
         }
         // A warning that cannot be shown does not undo the work that was done.
-        try {
-            err.Flush();
-        } catch (const IoError&) {
-        }
-        return 0;
+        WriteQuietly(err, {});
+        return kExitSuccess;
     } catch (const UsageError& e) {
         ReportError(err, e.what());
         WriteQuietly(err, "Try 'kalvex-cli --help'.\n");
-        return 2;
+        return kExitBadInput;
     } catch (const DataError& e) {
         ReportError(err, e.what());
-        return 2;
+        return kExitBadInput;
     } catch (const IoError& e) {
         // The reader went away (e.g. "| head"): not worth a message.
         if (e.ErrorNumber() != EPIPE) {
             ReportError(err, e.what());
         }
-        return 1;
+        return kExitIoFailure;
     } catch (const std::bad_alloc&) {
         ReportError(err, "out of memory");
-        return 1;
+        return kExitIoFailure;
     }
 }
 

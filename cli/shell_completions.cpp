@@ -53,7 +53,7 @@ std::string FishEncodingValues(const OptionSpec& option, CommandMask command) {
 std::string HelpTopics() {
     std::string words;
     for (const CommandSpec& command : Commands()) {
-        if (!command.usage.empty()) {
+        if (!command.help.empty()) {
             words += (words.empty() ? "" : " ") + std::string(command.name);
         }
     }
@@ -103,14 +103,14 @@ std::string BashCompletion() {
          "    case ${words[1]} in\n";
     for (const CommandSpec& command : Commands()) {
         s += "        " + std::string(command.name) + ")\n";
-        if (command.mask == kHelpCommand) {
+        if (command.id == CommandId::kHelp) {
             s += "            ((cword == 2)) && COMPREPLY=($(compgen -W " + Quoted(HelpTopics()) +
                  " -- \"$cur\"))\n            ;;\n";
             continue;
         }
         std::string valueCases;
         for (const OptionSpec& option : Options()) {
-            if ((option.commands & command.mask) == 0) {
+            if ((option.commands & command.Mask()) == 0) {
                 continue;
             }
             const std::string name(option.name);
@@ -118,7 +118,7 @@ std::string BashCompletion() {
                 valueCases += "                " + name + ") _filedir; return ;;\n";
             } else if (option.value == ValueKind::kEncoding) {
                 valueCases += "                " + name + ") COMPREPLY=($(compgen -W " +
-                              Quoted(EncodingWords(option, command.mask)) +
+                              Quoted(EncodingWords(option, command.Mask())) +
                               " -- \"$cur\")); return ;;\n";
             } else if (option.value == ValueKind::kKeyNumbers) {
                 valueCases += "                " + name + ") return ;;\n";
@@ -128,7 +128,7 @@ std::string BashCompletion() {
             s += "            case $prev in\n" + valueCases + "            esac\n";
         }
         for (const OptionSpec& option : Options()) {
-            if ((option.commands & command.mask) != 0 && option.value == ValueKind::kKeyNumbers) {
+            if ((option.commands & command.Mask()) != 0 && option.value == ValueKind::kKeyNumbers) {
                 // Its second number.
                 s += "            [[ ${words[cword - 2]} == " + std::string(option.name) +
                      " ]] && return\n";
@@ -136,7 +136,7 @@ std::string BashCompletion() {
         }
         s += "            $split && return\n"
              "            [[ $cur == -* ]] && COMPREPLY=($(compgen -W " +
-             Quoted(OptionNames(command.mask)) +
+             Quoted(OptionNames(command.Mask())) +
              " -- \"$cur\"))\n"
              "            ;;\n";
     }
@@ -175,14 +175,14 @@ std::string ZshCompletion() {
     for (const CommandSpec& command : Commands()) {
         s += "  " + std::string(command.name) + ")\n    _arguments -S";
         for (const OptionSpec& option : Options()) {
-            if ((option.commands & command.mask) == 0 || option.id == OptionId::kEndOfOptions) {
+            if ((option.commands & command.Mask()) == 0 || option.name == "--") {
                 continue;
             }
             const std::string description = "[" + ZshDescription(option.summary) + "]";
             std::string spec;
             switch (option.value) {
                 case ValueKind::kNone:
-                    spec = std::string(option.id == OptionId::kHelp ? "(- *)" : "") +
+                    spec = std::string(option.name == "--help" ? "(- *)" : "") +
                            std::string(option.name) + description;
                     break;
                 case ValueKind::kKeyNumbers:
@@ -193,16 +193,16 @@ std::string ZshCompletion() {
                     break;
                 case ValueKind::kEncoding:
                     spec = std::string(option.name) + "=" + description + ":encoding:(" +
-                           EncodingWords(option, command.mask) + ")";
+                           EncodingWords(option, command.Mask()) + ")";
                     break;
             }
             s += " \\\n      " + Quoted(spec);
         }
-        if (command.mask == kHelpCommand) {
+        if (command.id == CommandId::kHelp) {
             s += " \\\n      " + Quoted("1:command:(" + HelpTopics() + ")");
         } else if (command.operands == ValueKind::kKeyNumbers) {
             s += " \\\n      '1:key one: ' '2:key two: '";
-        } else if (command.mask != kEncodingsCommand) {
+        } else if (command.id != CommandId::kEncodings) {
             s += " \\\n      '1:text: '";
         }
         s += "\n    ;;\n";
@@ -238,20 +238,20 @@ std::string FishCompletion() {
     for (const CommandSpec& command : Commands()) {
         const std::string when = Quoted("__kalvex_cli_command " + std::string(command.name));
         for (const OptionSpec& option : Options()) {
-            if ((option.commands & command.mask) == 0 || option.id == OptionId::kEndOfOptions) {
+            if ((option.commands & command.Mask()) == 0 || option.name == "--") {
                 continue;
             }
             s += "complete -c kalvex-cli -n " + when + " -l " + std::string(option.name.substr(2));
             if (option.value == ValueKind::kFile) {
                 s += " -r -F";
             } else if (option.value == ValueKind::kEncoding) {
-                s += " -x -a " + Quoted(FishEncodingValues(option, command.mask));
+                s += " -x -a " + Quoted(FishEncodingValues(option, command.Mask()));
             } else if (option.value == ValueKind::kKeyNumbers) {
                 s += " -x";
             }
             s += " -d " + Quoted(option.summary) + "\n";
         }
-        if (command.mask == kHelpCommand) {
+        if (command.id == CommandId::kHelp) {
             s += "complete -c kalvex-cli -n " + when + " -a " + Quoted(HelpTopics()) + "\n";
         }
     }

@@ -148,34 +148,42 @@ Run RunWith(const std::vector<std::string_view>& args, std::string stdinBytes, s
     return run;
 }
 
-}  // namespace
+// The fuzzer's bytes as a command line, its standard input and the surroundings it runs in.
+struct Case {
+    std::vector<std::string_view> args;
+    std::string stdinBytes;
+    std::size_t maxRead = static_cast<std::size_t>(-1);
+    bool scratchFull = false;
+    bool fileStdout = false;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = (kalvex::BuildKeyAlphabet(), true);
-    (void)ready;
-    if (size == 0) {
-        return 0;
-    }
+// Also shrinks the pieces and the memory allowance as the last byte says.
+Case ReadCase(const std::uint8_t* data, std::size_t size) {
+    Case c;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t wantedArgs = data[0] % 8;
     // Small reads now and then, as from a pipe, so the streaming paths see short pieces.
-    const std::size_t maxRead = data[0] & 0x80 ? 1 + data[0] % 7 : static_cast<std::size_t>(-1);
+    if (data[0] & 0x80) {
+        c.maxRead = 1 + data[0] % 7;
+    }
     const std::uint8_t last = data[size - 1];
     kalvex::cli::g_streamSizes = {1 + last % 16u, last % 48u};
-    const bool scratchFull = (last & 0x80) != 0;
-
-    std::vector<std::string_view> args;
+    c.scratchFull = (last & 0x80) != 0;
     std::size_t pos = 0;
-    while (args.size() < wantedArgs && pos <= input.size()) {
+    while (c.args.size() < wantedArgs && pos <= input.size()) {
         const std::size_t end = std::min(input.find('\0', pos), input.size());
-        args.push_back(input.substr(pos, end - pos));
+        c.args.push_back(input.substr(pos, end - pos));
         pos = end + 1;
     }
-    const std::string stdinBytes(pos < input.size() ? input.substr(pos) : std::string_view());
-
+    c.stdinBytes = std::string(pos < input.size() ? input.substr(pos) : std::string_view());
     // Standard output a file now and then, so that bad input must leave it as it was.
-    const bool fileStdout = (data[0] & 0x40) != 0;
-    const Run run = RunWith(args, stdinBytes, maxRead, Kind::kStream, false, fileStdout);
+    c.fileStdout = (data[0] & 0x40) != 0;
+    return c;
+}
+
+// What holds for any arguments: the status, nothing written on bad input, no --out file left by
+// a failure.
+void CheckAnyRun(const Run& run) {
     FUZZ_CHECK(run.status == 0 || run.status == 1 || run.status == 2);
     if (run.status == 2) {
         FUZZ_CHECK(run.out.empty());
@@ -185,9 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(run.status != 1 || run.fileFailed);
     FUZZ_CHECK(run.committed.size() <= 1);
     FUZZ_CHECK(run.status == 0 || run.committed.empty());
+}
 
-    // Both ways of decrypting standard input, read in small pieces, against the core on the whole.
-    // A failed scratch file is the only way to fail, and then nothing is written.
+// Both ways of decrypting standard input, read in small pieces, against the core on the whole.
+// A failed scratch file is the only way to fail, and then nothing is written.
+void CheckDecryptMatchesTheCore(const Case& c) {
+    const std::string& stdinBytes = c.stdinBytes;
+    const std::size_t maxRead = c.maxRead;
+    const bool scratchFull = c.scratchFull;
     const kalvex::CombinedLine line = kalvex::ParseCombinedLine(stdinBytes);
     for (const Kind kind : {Kind::kStream, Kind::kRereadable}) {
         const Run withKeys = RunWith({"decrypt", "--keys", "-7", "123456789"}, stdinBytes, maxRead,
@@ -218,9 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(fromLine.status == 1 && fromLine.fileFailed && fromLine.out.empty());
         }
     }
+}
 
-    // Through a code page: what the core and the whole-text conversion give, or status 2 and
-    // nothing written (or 1, for a full scratch file).
+// Through a code page: what the core and the whole-text conversion give, or status 2 and
+// nothing written (or 1, for a full scratch file).
+void CheckCodePage(const Case& c) {
+    const std::string& stdinBytes = c.stdinBytes;
+    const std::size_t maxRead = c.maxRead;
+    const bool scratchFull = c.scratchFull;
+    const bool fileStdout = c.fileStdout;
     const kalvex::codepage::Encoding gbk = *kalvex::codepage::FindEncoding("gbk");
     const kalvex::codepage::DecodeResult text =
         kalvex::codepage::Decode(kalvex::DecryptText(-7, 123456789, stdinBytes), gbk);
@@ -241,7 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  "\n"
                    : encoded.out.empty() &&
                          (encoded.status == 2 ? bytes.error.has_value() : encoded.fileFailed));
+}
 
+// The combined line a successful encrypt printed decrypts back to the text it was given.
+void CheckEncryptReadsBack(const Case& c, const Run& run) {
+    const std::vector<std::string_view>& args = c.args;
+    const std::string& stdinBytes = c.stdinBytes;
     const bool printedHelp = run.out.starts_with("Usage: ");
     if (run.status == 0 && !args.empty() && args[0] == "encrypt" && !printedHelp) {
         // The line went to standard output, or to the --out file and nothing to standard output.
@@ -266,5 +290,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(fromInput);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = (kalvex::BuildKeyAlphabet(), true);
+    (void)ready;
+    if (size == 0) {
+        return 0;
+    }
+    const Case c = ReadCase(data, size);
+    const Run run = RunWith(c.args, c.stdinBytes, c.maxRead, Kind::kStream, false, c.fileStdout);
+    CheckAnyRun(run);
+    CheckDecryptMatchesTheCore(c);
+    CheckCodePage(c);
+    CheckEncryptReadsBack(c, run);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kalvex_version.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ struct Outcome {
 
 // Runs the window program with no display at all, so that anything that needs one fails.
 Outcome RunApp(const std::string& args) {
-    char dir[] = "/tmp/kalvex-app-args-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const kalvex::test::TempFolder folder("app-args");
+    const std::string d = folder.Path().string();
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
                                 std::string(KALVEX_APP_PATH) + "' " + args + " > " + d +
                                 "/out 2> " + d + "/err";
@@ -37,7 +37,6 @@ Outcome RunApp(const std::string& args) {
             std::fclose(f);
         }
     }
-    std::system(("rm -rf '" + d + "'").c_str());
     return o;
 }
 

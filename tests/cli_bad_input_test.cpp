@@ -11,25 +11,18 @@
 #include <sstream>
 #include <string>
 
+#include "cli_shell.h"
+#include "temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class CliHostileSurroundings : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-bad-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Runs a shell script with $CLI set, inside the temporary directory; its exit status.
     int Shell(const std::string& script) {
-        const std::string command =
-            "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return kalvex::test::RunCliShell(m_dir, KALVEX_CLI_PATH, script);
     }
     std::string Read(const std::string& name) {
         std::ifstream f(m_dir / name, std::ios::binary);
@@ -38,7 +31,8 @@ class CliHostileSurroundings : public ::testing::Test {
         return s.str();
     }
 
-    fs::path m_dir;
+    kalvex::test::TempFolder m_folder{"cli-bad"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 // Each command with its input: the command writes a different amount and takes a different

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "cipher/cipher.h"
+#include "cli_shell.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -31,26 +33,13 @@ void WriteFile(const fs::path& path, const std::string& data) {
 
 class CliBinary : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Runs a shell script with $CLI set to the binary, inside the temporary directory.
-    // Returns the exit status of the script, or 128 + signal.
     int Shell(const std::string& script) {
-        const std::string command =
-            "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH + "' && " + script;
-        const int status = std::system(command.c_str());
-        if (WIFEXITED(status)) {
-            return WEXITSTATUS(status);
-        }
-        return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        return kalvex::test::RunCliShell(m_dir, KALVEX_CLI_PATH, script);
     }
 
-    fs::path m_dir;
+    kalvex::test::TempFolder m_folder{"cli-test"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 TEST_F(CliBinary, RandomBinaryDataRoundTripsThroughAPipe) {

@@ -29,6 +29,7 @@
 #include "cli/run_cli.h"
 #include "cli_run.h"
 #include "string_io.h"
+#include "temp_folder.h"
 
 namespace kalvex::cli {
 namespace {
@@ -71,9 +72,6 @@ std::string Every(std::string text, std::size_t first, std::size_t step, char c)
 class CliDecryptOnDisk : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-decrypt-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         const char* old = std::getenv("TMPDIR");
         m_oldTmpdir = old ? std::optional<std::string>(old) : std::nullopt;
     }
@@ -83,7 +81,6 @@ class CliDecryptOnDisk : public testing::Test {
         } else {
             ::unsetenv("TMPDIR");
         }
-        fs::remove_all(m_dir);
     }
 
     static std::string ReadFile(const fs::path& path) {
@@ -92,7 +89,8 @@ class CliDecryptOnDisk : public testing::Test {
         return s.str();
     }
 
-    fs::path m_dir;
+    kalvex::test::TempFolder m_folder{"cli-decrypt"};
+    const fs::path& m_dir = m_folder.Path();
     std::optional<std::string> m_oldTmpdir;
 };
 

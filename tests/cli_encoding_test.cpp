@@ -19,6 +19,7 @@
 #include "cli/stream_sizes.h"
 #include "cli_run.h"
 #include "string_io.h"
+#include "temp_folder.h"
 
 namespace kalvex::cli {
 namespace {
@@ -49,9 +50,6 @@ std::string ReadFile(const fs::path& path) {
 class CliEncoding : public testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-encoding-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
         m_saved = g_streamSizes;
         const char* tmpdir = std::getenv("TMPDIR");
         m_savedTmpdir = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
@@ -64,10 +62,10 @@ class CliEncoding : public testing::Test {
         } else {
             ::unsetenv("TMPDIR");
         }
-        fs::remove_all(m_dir);
     }
 
-    fs::path m_dir;
+    kalvex::test::TempFolder m_folder{"cli-encoding"};
+    const fs::path& m_dir = m_folder.Path();
     StreamSizes m_saved;
     std::optional<std::string> m_savedTmpdir;
     RealFiles m_files;

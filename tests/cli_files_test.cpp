@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cli_shell.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -24,19 +26,10 @@ namespace fs = std::filesystem;
 
 class CliFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kalvex-cli-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Runs a shell script with $CLI set, inside the directory; stdout and stderr go to files.
     int Shell(const std::string& script) {
-        const std::string command = "cd '" + m_dir.string() + "' && CLI='" + KALVEX_CLI_PATH +
-                                    "' && { " + script + " ; } > stdout 2> stderr";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return kalvex::test::RunCliShell(m_dir, KALVEX_CLI_PATH,
+                                         "{ " + script + " ; } > stdout 2> stderr");
     }
     std::optional<std::string> Read(const std::string& name) {
         std::ifstream f(m_dir / name, std::ios::binary);
@@ -63,7 +56,8 @@ class CliFiles : public ::testing::Test {
         return names;
     }
 
-    fs::path m_dir;
+    kalvex::test::TempFolder m_folder{"cli-files"};
+    const fs::path& m_dir = m_folder.Path();
 };
 
 std::string Line(const std::string& text) {

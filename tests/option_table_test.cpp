@@ -118,7 +118,7 @@ TEST(OptionTable, ManPageSynopsisGivesEachCommandItsOwnOptions) {
             words >> program >> name;
             command = kalvex::cli::FindCommand(name);
         }
-        const Names allowed = TableOptions(command ? command->mask : kalvex::cli::kTop);
+        const Names allowed = TableOptions(command ? command->Mask() : kalvex::cli::kTop);
         for (const std::string& option : OptionsIn(line)) {
             EXPECT_TRUE(allowed.contains(option)) << "synopsis: " << line;
         }

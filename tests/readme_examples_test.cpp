@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -88,9 +90,8 @@ std::string ReadAll(const fs::path& path) {
 
 TEST(ReadmeExamples, EveryExampleDoesWhatTheReadmeSays) {
     const std::vector<Block> blocks = FencedBlocks(ReadAll(KALVEX_README));
-    char pattern[] = "/tmp/kalvex-readme-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const kalvex::test::TempFolder folder("readme");
+    const fs::path& dir = folder.Path();
     int run = 0;
     for (const Block& block : blocks) {
         if (block.language != "console") {
@@ -120,7 +121,6 @@ TEST(ReadmeExamples, EveryExampleDoesWhatTheReadmeSays) {
             ++run;
         }
     }
-    fs::remove_all(dir);
     EXPECT_GE(run, 10) << "the README's console blocks were not found";
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/plaintext_edits.h"
 #include "app/window_encoding.h"
 #include "dlg/dialog.h"
-#include "textbytes/plain_bytes.h"
 
 class QMenu;
 
@@ -21,7 +21,9 @@ class TextField;
 
 namespace kalvex {
 
-// True only while OnEnChangeEncPlain runs: encryption while typing leaves the clipboard alone.
+// True only while OnEnChangeEncPlain runs, that is while the plaintext field's change runs the
+// encrypt action: the action then leaves the clipboard alone (and asks nothing about characters
+// the encoding lacks), so that typing never replaces what the user copied.
 extern bool g_liveEncrypt;
 
 // Replaces the clipboard's content with the text, an empty text included.
@@ -78,8 +80,9 @@ class CKalvexDlg : public dlg::CDialogEx {
     // read, show every field and copy the plaintext.
     void Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_view cipher);
 
-    // The plaintext's bytes, converted again only where it changed.
-    textbytes::PlainBytes m_encPlainBytes;
+    // The plaintext field's edits and the plaintext's bytes, converted again only where it
+    // changed.
+    PlaintextEdits m_plaintext;
     std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
 };
 

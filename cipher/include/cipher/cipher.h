@@ -11,6 +11,15 @@
 
 namespace kalvex {
 
+// The two key numbers of one ciphertext, wherever they travel together.
+struct KeyNumbers {
+    std::int64_t keyOne = 0;
+    std::int64_t keyTwo = 0;
+};
+
+// Fresh key numbers: key one the clock in seconds, read first, key two the generator's next draw.
+KeyNumbers DrawFreshKeys();
+
 struct EncryptResult {
     std::int64_t keyOne = 0;
     std::int64_t keyTwo = 0;
@@ -25,6 +34,11 @@ std::string XorWithKeyStream(std::string_view bytes, std::string_view keyStream)
 // whole text, so the key stream continues where the previous piece stopped.
 void XorWithKeyStreamInPlace(std::span<char> bytes, std::string_view keyStream,
                              std::uint64_t streamOffset = 0);
+
+// The same into `out`, which holds bytes.size() bytes and does not overlap `bytes`: the copy and
+// the XOR in one pass.
+void XorWithKeyStreamTo(std::string_view bytes, char* out, std::string_view keyStream,
+                        std::uint64_t streamOffset = 0);
 
 // Takes a ciphertext as it is made: for a caller that keeps it in another form than these bytes
 // (wide characters, say), so that a long one is never held twice.
@@ -63,19 +77,18 @@ constexpr bool IsScanSpace(char c) {
 // range does not read.
 std::optional<std::int64_t> ReadKeyNumber(std::string_view text, std::size_t& pos);
 
-struct CombinedLineView {
+// A combined line read back; the view's ciphertext points into the parsed line.
+template <typename Text>
+struct BasicCombinedLine {
     std::int64_t keyOne = 0;
     std::int64_t keyTwo = 0;
-    std::string_view ciphertext;  // points into the parsed line
-    int fieldsRead = 0;           // 0 to 3, as scanf would count them
-};
+    Text ciphertext;
+    int fieldsRead = 0;  // 0 to 3, as scanf would count them
 
-struct CombinedLine {
-    std::int64_t keyOne = 0;
-    std::int64_t keyTwo = 0;
-    std::string ciphertext;
-    int fieldsRead = 0;
+    KeyNumbers Keys() const { return {keyOne, keyTwo}; }
 };
+using CombinedLine = BasicCombinedLine<std::string>;
+using CombinedLineView = BasicCombinedLine<std::string_view>;
 
 // Reads "key one, key two, token" as "%lld %lld %s" would, with no limit on the token's length.
 // Reading stops at the first field that does not read: that key comes back as 0 and the token

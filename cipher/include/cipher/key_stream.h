@@ -17,10 +17,14 @@ inline constexpr std::string_view kKeyAlphabetChars =
 // Fixed forever for the same reason as the alphabet.
 inline constexpr std::uint64_t kKeyMultiplier = 73856093;
 
-// Empty until BuildKeyAlphabet runs; read-only afterwards.
+// The key alphabet as start-up builds it: MakeKeyStream writes the key stream in it (in
+// kKeyAlphabetChars, the same characters, before then, so no key stream depends on whether it was
+// built). Empty until BuildKeyAlphabet runs; read-only afterwards.
 extern std::vector<char> g_keyAlphabet;
 
-// Fills g_keyAlphabet and seeds the key-two generator from the clock. Call once at start-up.
+// The cipher's start-up, run once by each program's main before anything is encrypted: fills
+// g_keyAlphabet and seeds the key-two generator from the clock, so that fresh keys differ from
+// one run of a program to the next.
 void BuildKeyAlphabet();
 
 // Seeds the key-two generator (BuildKeyAlphabet does this from the clock; tests seed it directly).

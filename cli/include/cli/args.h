@@ -5,38 +5,23 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cipher/cipher.h"
+#include "cli/errors.h"
 #include "codepage/encoding.h"
 
 namespace kalvex::cli {
 
-// Bad input from the user: the message names the problem (without the program name).
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Input that cannot be used as it is (a text that the chosen encoding cannot hold): bad input
-// like a usage error, but about the data, so no pointer to the help goes with it.
-class DataError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class CommandKind { kHelp, kVersion, kEncrypt, kDecrypt, kKeyStream, kEncodings };
-
-struct KeyPair {
-    std::int64_t keyOne = 0;
-    std::int64_t keyTwo = 0;
-};
+// What runs: one of the commands, or the version that "--version" before any command asks for.
+// The names, forms and options of the commands are in the option table.
+enum class CommandId : std::uint8_t { kEncrypt, kDecrypt, kKeyStream, kEncodings, kHelp, kVersion };
 
 struct Command {
-    CommandKind kind = CommandKind::kHelp;
-    std::string_view helpTopic;               // Help: a command name, or empty for the general help
-    std::optional<KeyPair> keys;              // given with --keys, or keystream's two numbers
+    CommandId id = CommandId::kHelp;
+    std::optional<CommandId> helpTopic;       // help: a command's own help; absent: the general one
+    std::optional<KeyNumbers> keys;           // given with --keys, or keystream's two numbers
     std::optional<std::string_view> text;     // the TEXT/LINE/CIPHERTEXT argument; absent: stdin
     bool textAfterDashes = false;             // TEXT came after "--": meant as text, whatever it is
     std::optional<std::string_view> inPath;   // --in FILE ("-": standard input)

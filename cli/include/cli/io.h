@@ -7,22 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cli/errors.h"
+
 namespace kalvex::cli {
-
-// A failed read or write. `errorNumber` is the errno value (0 if none applies).
-class IoError : public std::runtime_error {
-  public:
-    IoError(const std::string& what, int errorNumber)
-        : std::runtime_error(what), m_errorNumber(errorNumber) {}
-    int ErrorNumber() const { return m_errorNumber; }
-
-  private:
-    int m_errorNumber;
-};
 
 // Memory that read() and write() copy into and out of. It starts on a page boundary: on some
 // machines the kernel copies to or from an address off a 32-byte boundary at a third of the
@@ -118,5 +108,9 @@ class FdOutput : public Output {
     bool m_discards = false;               // /dev/null
     std::optional<std::uint64_t> m_start;  // where a regular file at its end began
 };
+
+// Writes a note, a warning or an error message to standard error and flushes it. Failing to show
+// it must not fail the command or hide how it ended, so a failed write is ignored.
+void WriteQuietly(Output& err, std::string_view text);
 
 }  // namespace kalvex::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Every command and option of kalvex-cli, written once: the parser, the help, the shell
-// completions and the check of the man page and README all read this table.
+// Every command and option of kalvex-cli, written once with what it does: the parser applies
+// each option through its entry, and the help, the synopses, the man page's options and the
+// shell completions are all written from this table.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,12 @@
 #include <span>
 #include <string_view>
 
+#include "cli/args.h"
+
 namespace kalvex::cli {
 
-enum class OptionId { kKeys, kIn, kOut, kEncoding, kVerbose, kEndOfOptions, kHelp, kVersion };
-
-// What follows an option on the command line, so completions know what to offer.
+// What follows an option on the command line, so the parser knows how many values to take and
+// completions know what to offer.
 enum class ValueKind { kNone, kKeyNumbers, kFile, kEncoding };
 
 // Where an option is listed in the general help: with the command forms (kNone), under the
@@ -22,18 +24,31 @@ enum class HelpGroup { kNone, kCipher, kGeneral };
 // A set of places an option may stand: before any command (kTop) or after one of the commands.
 using CommandMask = std::uint8_t;
 inline constexpr CommandMask kTop = 1;
-inline constexpr CommandMask kEncryptCommand = 2;
-inline constexpr CommandMask kDecryptCommand = 4;
-inline constexpr CommandMask kKeyStreamCommand = 8;
-inline constexpr CommandMask kEncodingsCommand = 16;
-inline constexpr CommandMask kHelpCommand = 32;
+constexpr CommandMask MaskOf(CommandId id) {
+    return static_cast<CommandMask>(2u << static_cast<unsigned>(id));
+}
+
+// One command's arguments as the parser reads them; an option's entry changes it.
+struct ParseState {
+    Command command;
+    bool atTop = false;         // before any command
+    bool optionsEnded = false;  // "--" came: the rest are operands
+    bool done = false;          // the command is final; the rest is not read
+};
+
+struct OptionSpec;
+// Applies an option given with `values` (as many as its ValueKind takes). Throws UsageError.
+using ApplyOption = void (*)(const OptionSpec& option, std::span<const std::string_view> values,
+                             ParseState& state);
 
 struct OptionSpec {
-    OptionId id = OptionId::kHelp;
     std::string_view name;       // "--in"
     std::string_view valueName;  // "FILE"; empty for a flag
     ValueKind value = ValueKind::kNone;
     CommandMask commands = 0;
+    ApplyOption apply = nullptr;
+    bool once = false;        // given twice is an error
+    bool inSynopsis = false;  // listed in the synopses of the commands that take it
     // One more value the option takes after these commands only ("auto" after decrypt), and
     // what it means.
     std::string_view extraValue;
@@ -43,6 +58,8 @@ struct OptionSpec {
     std::string_view summary;  // one line, for completions
     // The text in the general help; a line break starts a line under the first.
     std::string_view help;
+    // The man page's paragraphs for it, in roff; its tag line is written from the name.
+    std::string_view manPage;
 };
 
 // One way to call a command, as the general help lists it.
@@ -51,24 +68,40 @@ struct CommandForm {
     std::string_view help;   // a line break starts a line under the first
 };
 
+// One line of a command's synopsis: an option it requires, if any, and its operands. The
+// options it may take are added from the option table.
+struct Synopsis {
+    std::string_view required;  // "--keys"
+    std::string_view operands;  // "[CIPHERTEXT]"
+};
+
 struct CommandSpec {
+    CommandId id = CommandId::kHelp;
     std::string_view name;
-    CommandMask mask = 0;
     std::string_view summary;  // one line, for completions
     std::span<const CommandForm> forms;
-    // The synopsis in the command's own help, after "Usage: "; a line break starts a line
-    // under the first. Empty for help, which has no help of its own.
-    std::string_view usage;
+    std::span<const Synopsis> synopses;
+    // The command's own help, after its synopsis. Empty for help, which has none.
+    std::string_view help;
     ValueKind operands = ValueKind::kNone;  // what its non-option arguments are, for completions
+    // Its one operand is the text to work on (TEXT, LINE or CIPHERTEXT), "-" standard input.
+    bool textOperand = false;
+
+    CommandMask Mask() const { return MaskOf(id); }
 };
 
 std::span<const OptionSpec> Options();
 std::span<const CommandSpec> Commands();
 
 const CommandSpec* FindCommand(std::string_view name);
+const CommandSpec& CommandWith(CommandId id);
 
 // The option `arg` names, alone or as "--name=VALUE" for an option with a value, if `commands`
 // takes it.
 const OptionSpec* FindOption(std::string_view arg, CommandMask commands);
+
+// How many values an option of kind `value` takes, and how a missing one is named.
+std::size_t ValueCount(ValueKind value);
+std::string_view ValueDescription(ValueKind value);
 
 }  // namespace kalvex::cli

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Decryption of a ciphertext that arrives in pieces: each piece is decoded and XORed in a small
-// buffer while it is still in cache, and handed on at once.
+// buffer while it is still in cache, and handed on at once. What comes out is byte for byte what
+// decrypting the whole ciphertext at once gives.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "cipher/base64_fast.h"
-#include "cli/io.h"
+#include "cipher/cipher.h"
 
-namespace kalvex::cli {
+namespace kalvex {
 
 // Where the plaintext goes as it is made.
 class PlaintextSink {
@@ -22,13 +24,12 @@ class PlaintextSink {
     virtual void Restart() = 0;
 };
 
-class StreamDecrypter {
+class StreamDecryptor {
   public:
-    // Decodes at most `piece` characters at a time. `start` is the decoder's state where the
-    // ciphertext fed begins (a fresh one at the start of a ciphertext).
-    StreamDecrypter(std::int64_t keyOne, std::int64_t keyTwo, PlaintextSink& sink,
-                    std::size_t piece, Base64DecodeState start = {});
+    // Decodes at most `piece` characters at a time.
+    StreamDecryptor(KeyNumbers keys, PlaintextSink& sink, std::size_t piece);
 
+    // The next characters of the ciphertext.
     void Feed(std::string_view ciphertext);
 
     // Runs the decoder over `ciphertext` for its state alone and starts the plaintext again: for
@@ -37,24 +38,21 @@ class StreamDecrypter {
 
     // Whether any invalid byte has been fed or skipped.
     bool SawInvalid() const { return m_sawInvalid; }
-    // Plaintext bytes handed to the sink since the start or the last restart.
-    std::uint64_t Produced() const { return m_produced; }
 
   private:
+    struct Free {
+        void operator()(char* p) const;
+    };
+
     std::string m_keyStream;
     PlaintextSink& m_sink;
     std::size_t m_piece;
     Base64DecodeState m_state;
-    IoBuffer m_decoded;            // one piece's plaintext
-    std::uint64_t m_produced = 0;  // plaintext bytes since the start or the last invalid byte
+    // One piece's plaintext, on a page boundary: it may go straight to write(), which copies
+    // from an address off a 32-byte boundary at a fraction of the speed on some machines.
+    std::unique_ptr<char[], Free> m_decoded;
+    std::uint64_t m_produced = 0;  // the key stream's phase: plaintext since the last restart
     bool m_sawInvalid = false;
 };
 
-// The most plaintext `textSize` bytes of ciphertext can give.
-constexpr std::uint64_t PlainBound(std::uint64_t textSize) { return (textSize + 3) / 4 * 3; }
-
-// Where a combined line's ciphertext token ends in `text`: at its first white-space byte, or at
-// its end.
-std::size_t TokenEnd(std::string_view text);
-
-}  // namespace kalvex::cli
+}  // namespace kalvex
