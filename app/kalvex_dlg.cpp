@@ -134,6 +134,13 @@ bool CKalvexDlg::OnInitDialog() {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);
     }
+    // Whatever anyone copies from now on takes the place of the decoded plaintext. Asking the
+    // clipboard's data is safe only while this program owns it (no other program to wait for).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
+        m_decPlainOnClipboard =
+            m_decPlainOnClipboard && clipboard->ownsClipboard() && clipboard->text() == m_decPlain;
+    });
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;
@@ -228,10 +235,14 @@ void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {
     // new text replaces the one copied only while the clipboard still holds that: anything the
     // user copied since stays.
     if (!m_decReading) return;
-    const bool copied = QGuiApplication::clipboard()->text() == m_decPlain;
     ReadDecodedBytes();
     SetDlgItemText(IDC_DEC_PLAIN, m_decPlain);  // the other fields stay as the user left them
-    if (copied) CopyTextToClipboard(m_decPlain);
+    if (m_decPlainOnClipboard) CopyDecodedPlain();
+}
+
+void CKalvexDlg::CopyDecodedPlain() {
+    CopyTextToClipboard(m_decPlain);
+    m_decPlainOnClipboard = true;  // after the copy's own change notice
 }
 
 void CKalvexDlg::ReadDecodedBytes() {
@@ -261,7 +272,7 @@ void CKalvexDlg::OnBnClickedDecodeOne() {
     ReadDecodedBytes();
     m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
     UpdateData(false);
-    CopyTextToClipboard(m_decPlain);
+    CopyDecodedPlain();
 }
 
 void CKalvexDlg::OnBnClickedDecodeTwo() {

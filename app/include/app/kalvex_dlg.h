@@ -73,10 +73,15 @@ class CKalvexDlg : public dlg::CDialogEx {
     void ShowLostCharacters();
     // Reads m_decBytes into m_decPlain in the encoding in force, and says how it read them.
     void ReadDecodedBytes();
+    // Copies m_decPlain, remembering that the clipboard holds it.
+    void CopyDecodedPlain();
 
     // The plaintext's bytes, converted again only where it changed.
     textbytes::PlainBytes m_encPlainBytes;
     std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
+    // Whether the clipboard still holds the decoded plaintext this window put there; followed
+    // from the clipboard's change notices, so that nothing asks another program for its data.
+    bool m_decPlainOnClipboard = false;
 };
 
 }  // namespace kalvex
