@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QStringDecoder>
 #include <algorithm>
 #include <chrono>
@@ -113,6 +114,12 @@ bool CKalvexDlg::OnInitDialog() {
     for (const int id : {IDC_ENC_COMBINED, IDC_ENC_CIPHER, IDC_DEC_COMBINED, IDC_DEC_CIPHER}) {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
+    }
+    // Only the start of a key field is ever read. A line edit's own limit lets 32,767
+    // characters in, which it lays out again on every key; this one still holds any number with
+    // room to spare for blanks and text after it.
+    for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
+        if (auto* key = qobject_cast<QLineEdit*>(GetDlgItem(id))) key->setMaxLength(kKeyFieldLimit);
     }
     const std::pair<int, QString*> members[] = {
         {IDC_ENC_PLAIN, &m_encPlain},       {IDC_ENC_CIPHER, &m_encCipher},

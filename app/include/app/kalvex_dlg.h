@@ -26,6 +26,9 @@ extern bool g_liveEncrypt;
 // Replaces the clipboard's content with the text, an empty text included.
 void CopyTextToClipboard(const QString& text);
 
+// The most characters a decode key field holds.
+inline constexpr int kKeyFieldLimit = 1024;
+
 class CKalvexDlg : public dlg::CDialogEx {
   public:
     explicit CKalvexDlg(QWidget* parent = nullptr);
