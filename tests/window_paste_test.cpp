@@ -195,6 +195,30 @@ class WindowPasteTest : public QObject, protected WindowFixture {
         }
     }
 
+    // Text another program offers as UTF-8 comes in byte for byte: its byte order mark and its
+    // NULs, trailing ones included, which Qt's own conversion to text would drop.
+    void pastedTextKeepsByteOrderMarkAndNuls() {
+        const QByteArray bytes(
+            "\xEF\xBB\xBF"
+            "a\0"
+            "\xE4\xB8\xAD"
+            "b\0",
+            10);
+        const QString expected =
+            QStringLiteral("\uFEFFa") + QChar(0) + QStringLiteral("中b") + QChar(0);
+        for (const int id : {IDC_ENC_PLAIN, IDC_DEC_CIPHER, IDC_DEC_KEY1}) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+            data->setData(QStringLiteral("text/plain"), "a");  // as converted elsewhere
+            QGuiApplication::clipboard()->setMimeData(data);
+            m_dlg->SetDlgItemText(id, QString());
+            Item(id)->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(Item(id), Qt::Key_V, Qt::ControlModifier);
+            QVERIFY2(Text(id) == expected, qPrintable(QString::number(id)));
+        }
+        QCOMPARE(m_dlg->m_encPlain, expected);
+    }
+
     // A key field holds far more than any number with blanks around it, and 100 KB pasted
     // into it leave it as quick as ever: only its limit goes in.
     void keyFieldLimit() {
