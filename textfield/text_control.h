@@ -89,6 +89,8 @@ class TextControl : public QObject {
     // Caret moves; with keepAnchor the selection stretches from the anchor. Up, down and the
     // pages keep the column the caret left (in pixels) until another move.
     void MoveCharacter(Direction direction, bool keepAnchor);
+    // Whether the caret's paragraph runs right to left (its first strong character does).
+    bool InRightToLeftParagraph() const;
     void MoveWord(Direction direction, bool keepAnchor);
     void MoveToRowStart(bool keepAnchor);
     void MoveToRowEnd(bool keepAnchor);
@@ -145,6 +147,8 @@ class TextControl : public QObject {
     bool MoveByKey(const QKeyEvent* event);
     bool EditByKey(const QKeyEvent* event);
     void DragTo(QPoint point);
+    // Shift+click at `at` after a double click.
+    void ExtendByWord(qsizetype at);
     void UpdatePrimarySelection() const;
     // Ends a composition where it stands: the input method commits it, else it is no longer shown.
     void CommitComposition();
