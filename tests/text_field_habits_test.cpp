@@ -28,6 +28,7 @@ enum class Act {
     kClick,        // a click at the character position `at`, with modifiers
     kDoubleClick,  // a double click at `at`
     kTripleClick,  // a triple click at `at`
+    kDrag,         // the button pressed at `at`, moved to `to` and let go there
     kUndo,
 };
 
@@ -37,6 +38,7 @@ struct Step {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text;
     int at = 0;
+    int to = 0;
 };
 
 Step Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -53,6 +55,7 @@ Step Click(int at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 Step DoubleClick(int at) { return {Act::kDoubleClick, Qt::Key_unknown, {}, {}, at}; }
 Step TripleClick(int at) { return {Act::kTripleClick, Qt::Key_unknown, {}, {}, at}; }
 Step Undo() { return {Act::kUndo, Qt::Key_unknown, {}, {}, 0}; }
+Step Drag(int from, int to) { return {Act::kDrag, Qt::Key_unknown, {}, {}, from, to}; }
 
 struct State {
     QString text;
@@ -154,6 +157,19 @@ class TextFieldHabitsTest : public QObject {
             case Act::kUndo:
                 QTest::keyClick(widget, Qt::Key_Z, Qt::ControlModifier);
                 break;
+            case Act::kDrag: {
+                QTest::mousePress(viewport, Qt::LeftButton, {}, PointOf(step.at));
+                // Past the drag distance in small moves, as a hand does.
+                const QPoint from = PointOf(step.at), to = PointOf(step.to);
+                for (int i = 1; i <= 4; ++i) {
+                    QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 4,
+                                     viewport->mapToGlobal(from + (to - from) * i / 4),
+                                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &move);
+                }
+                QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+                break;
+            }
         }
     }
 
@@ -191,8 +207,8 @@ class TextFieldHabitsTest : public QObject {
                                .arg(row.name, show(got), show(want))));
             m_window.reset();
             const bool clicks = std::any_of(row.steps.begin(), row.steps.end(), [](const Step& s) {
-                return s.act == Act::kClick || s.act == Act::kDoubleClick ||
-                       s.act == Act::kTripleClick;
+                return s.act != Act::kKey && s.act != Act::kType && s.act != Act::kPreedit &&
+                       s.act != Act::kCommit && s.act != Act::kUndo;
             });
             if (clicks) QTest::qWait(QApplication::doubleClickInterval() + 50);
         }
@@ -318,6 +334,21 @@ class TextFieldHabitsTest : public QObject {
             {"paragraph, forwards", text, 0, 0, {TripleClick(2), Click(36, Qt::ShiftModifier)}},
             {"paragraph, backwards", text, 0, 0, {TripleClick(37), Click(2, Qt::ShiftModifier)}},
             {"after a plain click", text, 0, 0, {Click(5), Click(15, Qt::ShiftModifier)}},
+        });
+    }
+
+    // A press inside the selection takes hold of its text: a drag from there drags the text
+    // (dropped nowhere, it stays as it was, selected: the drag takes the release, as on a
+    // desktop; the plain text edit here, whose drag ends at once, would take it as a click), and
+    // a click there without a move puts the caret where it landed. Outside the selection a drag
+    // selects anew.
+    void dragFromInsideTheSelection() {
+        const QString text = QStringLiteral("one two three four");
+        PlayRows({
+            {"drag from inside", text, 4, 7, {Drag(5, 15)}, State{text, 4, 7}},
+            {"drag from inside, backwards selection", text, 7, 4, {Drag(6, 1)}, State{text, 7, 4}},
+            {"click inside", text, 4, 7, {Click(5)}},
+            {"drag from outside", text, 4, 7, {Drag(10, 16)}},
         });
     }
 

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
@@ -475,9 +477,34 @@ void TextControl::MousePress(QMouseEvent* event) {
         }
         return;
     }
+    // A press inside the selection may start dragging its text, as in Qt's fields; let go
+    // without moving, it places the caret there.
+    if (!shift && m_buffer.HasSelection() && at >= m_buffer.SelectionStart() &&
+        at <= m_buffer.SelectionEnd()) {
+        m_dragging = false;
+        m_mightDragText = true;
+        m_textDragStart = point;
+        return;
+    }
     m_dragUnit = DragUnit::kCharacter;
     SetCursorPosition(at, shift);
     m_preferredX = -1;
+}
+
+void TextControl::DragSelectedText() {
+    const qsizetype start = m_buffer.SelectionStart();
+    const qsizetype end = m_buffer.SelectionEnd();
+    const qsizetype size = m_buffer.Text().size();
+    auto* data = new QMimeData;
+    data->setText(m_buffer.SelectedText());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction done =
+        drag->exec(m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved elsewhere: the text leaves this field, unless it was edited meanwhile.
+    if (done == Qt::MoveAction && !m_readOnly && m_buffer.Text().size() == size &&
+        m_buffer.SelectionStart() == start && m_buffer.SelectionEnd() == end)
+        DeleteSelection();
 }
 
 void TextControl::ExtendByWord(qsizetype at) {
@@ -496,8 +523,15 @@ void TextControl::ExtendByWord(qsizetype at) {
 }
 
 void TextControl::MouseMove(QMouseEvent* event) {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint point = event->position().toPoint();
+    if (m_mightDragText && (event->buttons() & Qt::LeftButton)) {
+        if ((point - m_textDragStart).manhattanLength() > QApplication::startDragDistance()) {
+            m_mightDragText = false;
+            DragSelectedText();
+        }
+        return;
+    }
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
     // Past the top or bottom edge the view scrolls on while the button is held.
     if (point.y() < 0 || point.y() > m_view.ViewHeight()) {
         if (!m_dragScrollTimer.isActive()) m_dragScrollTimer.start(50, this);
@@ -537,6 +571,11 @@ void TextControl::MouseRelease(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     m_dragging = false;
     m_dragScrollTimer.stop();
+    if (m_mightDragText) {
+        m_mightDragText = false;
+        m_dragUnit = DragUnit::kCharacter;
+        MoveTo(m_view.PositionAt(event->position().toPoint()), false);
+    }
 }
 
 void TextControl::MouseDoubleClick(QMouseEvent* event) {

@@ -149,6 +149,9 @@ class TextControl : public QObject {
     void DragTo(QPoint point);
     // Shift+click at `at` after a double click.
     void ExtendByWord(qsizetype at);
+    // Drags the selection's text to wherever the user drops it: moved, or copied from a
+    // read-only field.
+    void DragSelectedText();
     void UpdatePrimarySelection() const;
     // Ends a composition where it stands: the input method commits it, else it is no longer shown.
     void CommitComposition();
@@ -168,6 +171,8 @@ class TextControl : public QObject {
     QPoint m_tripleClickPoint;
     QPoint m_lastDragPoint;
     bool m_dragging = false;
+    bool m_mightDragText = false;  // pressed inside the selection, not moved yet
+    QPoint m_textDragStart;
     // What a drag selects by: characters, or whole words or paragraphs after a double or triple
     // click; the unit first selected stays selected.
     enum class DragUnit { kCharacter, kWord, kParagraph } m_dragUnit = DragUnit::kCharacter;
