@@ -115,9 +115,9 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
-    // Only the start of a key field is ever read. A line edit's own limit lets 32,767
-    // characters in, which it lays out again on every key; this one still holds any number with
-    // room to spare for blanks and text after it.
+    // Only the first 63 bytes of a key field are ever read. A line edit's own limit lets 32,767
+    // characters in, all drawn again on every key (seconds for emoji); this one holds any number
+    // with blanks around it and every byte a read looks at, and keeps a key within a frame.
     for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
         if (auto* key = qobject_cast<QLineEdit*>(GetDlgItem(id))) key->setMaxLength(kKeyFieldLimit);
     }

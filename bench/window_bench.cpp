@@ -497,28 +497,32 @@ void KeyFieldRows(CKalvexDlg& dlg) {
                 .arg(field->text().size()),
             QStringLiteral("%1 ms").arg(pass, 0, 'f', 1), "<= 100 ms", pass <= 100);
     }
-    // Filled to its limit with emoji (100 KB pasted, as a user might by mistake), then arrows
-    // and clicks in it: each within a frame.
-    field->selectAll();
-    QGuiApplication::clipboard()->setText(EmojiText(100'000));
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    DrainLongestPass(20);
-    std::vector<double> keys, clicks;
-    for (int i = 0; i < 20; ++i) {
-        keys.push_back(
-            ActionPass(dlg, [&] { QTest::keyClick(field, i % 2 ? Qt::Key_Left : Qt::Key_Right); }));
-        clicks.push_back(ActionPass(dlg, [&] {
-            QTest::mouseClick(field, Qt::LeftButton, {},
-                              QPoint(4 + i * (field->width() - 8) / 20, field->height() / 2));
-        }));
+    // Arrows and clicks in it holding a number, then filled to its limit with emoji (100 KB
+    // pasted, as a user might by mistake): each within a frame.
+    for (const bool emoji : {false, true}) {
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(emoji ? EmojiText(100'000)
+                                                    : QStringLiteral("1734512345"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        DrainLongestPass(20);
+        std::vector<double> keys, clicks;
+        for (int i = 0; i < 20; ++i) {
+            keys.push_back(ActionPass(
+                dlg, [&] { QTest::keyClick(field, i % 2 ? Qt::Key_Left : Qt::Key_Right); }));
+            clicks.push_back(ActionPass(dlg, [&] {
+                QTest::mouseClick(field, Qt::LeftButton, {},
+                                  QPoint(4 + i * (field->width() - 8) / 20, field->height() / 2));
+            }));
+        }
+        const double worst = std::max(*std::max_element(keys.begin(), keys.end()),
+                                      *std::max_element(clicks.begin(), clicks.end()));
+        Row(QStringLiteral("arrow key / click in the key field %1 holding %2 (%3 characters), "
+                           "median / worst of 20, every field repainted")
+                .arg(kId)
+                .arg(emoji ? "its longest text of emoji" : "a number")
+                .arg(field->text().size()),
+            MedianWorst(keys) + " / " + MedianWorst(clicks), "worst <= 16 ms", worst <= 16);
     }
-    const double worst = std::max(*std::max_element(keys.begin(), keys.end()),
-                                  *std::max_element(clicks.begin(), clicks.end()));
-    Row(QStringLiteral("arrow key / click in the key field %1 holding its longest text of emoji "
-                       "(%2 characters), median / worst of 20")
-            .arg(kId)
-            .arg(field->text().size()),
-        MedianWorst(keys) + " / " + MedianWorst(clicks), "worst <= 16 ms", worst <= 16);
     QToolTip::hideText();
     dlg.SetDlgItemText(kId, QStringLiteral("0"));
     QGuiApplication::clipboard()->clear();

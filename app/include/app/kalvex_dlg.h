@@ -27,7 +27,7 @@ extern bool g_liveEncrypt;
 void CopyTextToClipboard(const QString& text);
 
 // The most characters a decode key field holds.
-inline constexpr int kKeyFieldLimit = 1024;
+inline constexpr int kKeyFieldLimit = 128;
 
 class CKalvexDlg : public dlg::CDialogEx {
   public:
