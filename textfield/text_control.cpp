@@ -443,11 +443,12 @@ void TextControl::MousePress(QMouseEvent* event) {
     // Before the caret moves, or the input method's next commit would land where the click went.
     CommitComposition();
     if (event->button() == Qt::MiddleButton) {
-        // X11's primary selection, pasted where the click lands.
-        if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
-            SetCursorPosition(m_view.PositionAt(point));
-            Paste(QClipboard::Selection);
-        }
+        // X11's primary selection, pasted where the click lands (read once: it may be long).
+        if (m_readOnly) return;
+        const std::optional<QString> text = ClipboardText(QClipboard::Selection);
+        if (!text) return;
+        SetCursorPosition(m_view.PositionAt(point));
+        if (!text->isEmpty()) InsertText(*text);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
