@@ -18,8 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The window's suites run twice: on the offscreen platform, and on native Wayland against a
+# headless compositor each of them starts (scripts/with-wayland.sh).
 test: build
-	scripts/install-deps.sh test
+	scripts/install-deps.sh test wayland
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # ASan, UBSan and LeakSanitizer over every test, in a build of its own.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QStringDecoder>
 #include <algorithm>
 #include <chrono>
@@ -121,6 +122,12 @@ bool CKalvexDlg::OnInitDialog() {
         if (auto* field = qobject_cast<textfield::TextField*>(GetDlgItem(id)))
             field->setWordRunCharacters(IsBase64Character);
     }
+    // Only the first 63 bytes of a key field are ever read. A line edit's own limit lets 32,767
+    // characters in, all drawn again on every key (seconds for emoji); this one holds any number
+    // with blanks around it and every byte a read looks at, and keeps a key within a frame.
+    for (const int id : {IDC_DEC_KEY1, IDC_DEC_KEY2}) {
+        if (auto* key = qobject_cast<QLineEdit*>(GetDlgItem(id))) key->setMaxLength(kKeyFieldLimit);
+    }
     const std::pair<int, QString*> members[] = {
         {IDC_ENC_PLAIN, &m_encPlain},       {IDC_ENC_CIPHER, &m_encCipher},
         {IDC_ENC_COMBINED, &m_encCombined}, {IDC_DEC_CIPHER, &m_decCipher},
@@ -137,6 +144,13 @@ bool CKalvexDlg::OnInitDialog() {
         connect(field, &textfield::TextField::contextMenuAboutToShow, this,
                 &CKalvexDlg::AddEncodingMenu);
     }
+    // Whatever anyone copies from now on takes the place of the decoded plaintext. Asking the
+    // clipboard's data is safe only while this program owns it (no other program to wait for).
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
+        m_decPlainOnClipboard =
+            m_decPlainOnClipboard && clipboard->ownsClipboard() && clipboard->text() == m_decPlain;
+    });
     // The window manager draws the minimised window and the task switcher entry from this.
     setWindowIcon(m_hIcon);
     return true;
@@ -231,10 +245,14 @@ void CKalvexDlg::OnEncodingChosen(const EncodingChoice& choice) {
     // new text replaces the one copied only while the clipboard still holds that: anything the
     // user copied since stays.
     if (!m_decReading) return;
-    const bool copied = QGuiApplication::clipboard()->text() == m_decPlain;
     ReadDecodedBytes();
     SetDlgItemText(IDC_DEC_PLAIN, m_decPlain);  // the other fields stay as the user left them
-    if (copied) CopyTextToClipboard(m_decPlain);
+    if (m_decPlainOnClipboard) CopyDecodedPlain();
+}
+
+void CKalvexDlg::CopyDecodedPlain() {
+    CopyTextToClipboard(m_decPlain);
+    m_decPlainOnClipboard = true;  // after the copy's own change notice
 }
 
 void CKalvexDlg::ReadDecodedBytes() {
@@ -304,7 +322,7 @@ void CKalvexDlg::Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_vi
         m_decCombined = ToText(kalvex::FormatCombinedLine(keyOne, keyTwo, cipher));
     }
     UpdateData(false);
-    CopyTextToClipboard(m_decPlain);
+    CopyDecodedPlain();
 }
 
 void CKalvexDlg::OnEnSetfocusCredit() {

@@ -6,10 +6,11 @@
 // into every large field and a key field, a click while composing, emoji). Prints Markdown rows:
 //   | area | measure | kalvex | reference | ratio | target | met |
 //   Usage: kalvex_window_bench [--max-mib N] [--size-kib N] [--keys N] [--one-line] [--actions]
-//                              [--memory-round MIB]
+//                              [--key-field] [--memory-round MIB]
 //   (sizes above N MiB are skipped, default 16; --size-kib times key presses at that size only;
 //   --keys sets how many key presses each size gets, default 50; --one-line times only the key
-//   presses in texts on one line; --actions only the hostile user's actions; --memory-round
+//   presses in texts on one line; --actions only the hostile user's actions; --key-field only
+//   those in a key field; --memory-round
 //   only the peak memory of a whole round with MIB MiB, in a process of its own)
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -495,6 +497,33 @@ void KeyFieldRows(CKalvexDlg& dlg) {
                 .arg(field->text().size()),
             QStringLiteral("%1 ms").arg(pass, 0, 'f', 1), "<= 100 ms", pass <= 100);
     }
+    // Arrows and clicks in it holding a number, then filled to its limit with emoji (100 KB
+    // pasted, as a user might by mistake): each within a frame.
+    for (const bool emoji : {false, true}) {
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(emoji ? EmojiText(100'000)
+                                                    : QStringLiteral("1734512345"));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        DrainLongestPass(20);
+        std::vector<double> keys, clicks;
+        for (int i = 0; i < 20; ++i) {
+            keys.push_back(ActionPass(
+                dlg, [&] { QTest::keyClick(field, i % 2 ? Qt::Key_Left : Qt::Key_Right); }));
+            clicks.push_back(ActionPass(dlg, [&] {
+                QTest::mouseClick(field, Qt::LeftButton, {},
+                                  QPoint(4 + i * (field->width() - 8) / 20, field->height() / 2));
+            }));
+        }
+        const double worst = std::max(*std::max_element(keys.begin(), keys.end()),
+                                      *std::max_element(clicks.begin(), clicks.end()));
+        Row(QStringLiteral("arrow key / click in the key field %1 holding %2 (%3 characters), "
+                           "median / worst of 20, every field repainted")
+                .arg(kId)
+                .arg(emoji ? "its longest text of emoji" : "a number")
+                .arg(field->text().size()),
+            MedianWorst(keys) + " / " + MedianWorst(clicks), "worst <= 16 ms", worst <= 16);
+    }
+    QToolTip::hideText();
     dlg.SetDlgItemText(kId, QStringLiteral("0"));
     QGuiApplication::clipboard()->clear();
     DrainLongestPass();
@@ -660,6 +689,7 @@ struct BenchOptions {
     int keys = 50;
     bool oneLineOnly = false;
     bool actionsOnly = false;
+    bool keyFieldOnly = false;
     int memoryMib = 0;
 };
 
@@ -668,6 +698,7 @@ BenchOptions ParseOptions(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--one-line") == 0) options.oneLineOnly = true;
         if (std::strcmp(argv[i], "--actions") == 0) options.actionsOnly = true;
+        if (std::strcmp(argv[i], "--key-field") == 0) options.keyFieldOnly = true;
         if (i + 1 == argc) break;
         if (std::strcmp(argv[i], "--max-mib") == 0) options.maxMib = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--memory-round") == 0) options.memoryMib = std::atoi(argv[i + 1]);
@@ -903,6 +934,10 @@ int main(int argc, char* argv[]) {
     if (options.memoryMib > 0) {
         Idle(300);
         MemoryRound(dlg, options.memoryMib, RssMib());
+        return 0;
+    }
+    if (options.keyFieldOnly) {
+        KeyFieldRows(dlg);
         return 0;
     }
     if (options.actionsOnly) {

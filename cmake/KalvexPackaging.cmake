@@ -73,5 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kalvex.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, fonts-noto-core")
+# Qt's Wayland platform plugin: without it the window runs through Xwayland (blurred when the
+# desktop scales it) or does not start at all where there is no Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

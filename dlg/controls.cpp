@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dlg/controls.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -77,6 +79,13 @@ class LineEdit : public QLineEdit {
         room = std::clamp<qsizetype>(room, 0, offered->size());
         if (room > 0 && room < offered->size() && offered->at(room - 1).isHighSurrogate()) --room;
         insert(offered->left(room));
+        // What was left out is still on the clipboard; say so rather than cut it silently.
+        if (room < offered->size()) {
+            QApplication::beep();
+            QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                               QStringLiteral("只粘贴了前 %1 个字符：这一栏放不下更多。").arg(room),
+                               this);
+        }
     }
 };
 

@@ -19,6 +19,9 @@ for dep in 'libqt6widgets6' 'libc6' 'libuchardet0' 'qt6-translations-l10n' 'font
   [[ "$depends" == *"$dep"* ]] || problem "Depends lacks '$dep'"
 done
 
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ "$recommends" == *qt6-wayland* ]] || problem "Recommends lacks 'qt6-wayland'"
+
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
 for path in ./usr/bin/kalvex ./usr/bin/kalvex-cli \
             ./usr/share/applications/org.kalvex.Kalvex.desktop \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh [build|test|fuzz|screenshot|bench|package|lint]...   (default: build)
+# Usage: scripts/install-deps.sh [build|test|wayland|fuzz|screenshot|bench|package|lint]...   (default: build)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,6 +11,9 @@ build_pkgs=(g++ cmake ninja-build make pkg-config libgtest-dev libgmock-dev libb
             qt6-base-private-dev  # the accessibility test switches Qt's platform layer on
             librsvg2-bin desktop-file-utils appstream)  # icons; desktop and metainfo checks
 test_pkgs=(zsh fish bash-completion)  # the shells that check the completion scripts' syntax
+# The window's tests on native Wayland: a headless compositor, a virtual keyboard for its seat,
+# Qt's Wayland platform, and wl-copy as another program that owns the clipboard
+wayland_pkgs=(sway wtype qt6-wayland wl-clipboard)
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool xclip openbox)
 bench_pkgs=(time)  # /usr/bin/time for peak memory
@@ -23,6 +26,7 @@ for group in "$@"; do
   case "$group" in
     build) wanted+=("${build_pkgs[@]}") ;;
     test) wanted+=("${test_pkgs[@]}") ;;
+    wayland) wanted+=("${wayland_pkgs[@]}") ;;
     fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     screenshot) wanted+=("${screenshot_pkgs[@]}") ;;
     bench) wanted+=("${bench_pkgs[@]}") ;;

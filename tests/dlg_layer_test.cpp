@@ -102,7 +102,9 @@ class DlgLayerTest : public QObject {
         ProbeDialog dlg;
         dlg.Create();
         dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        // (On Wayland the compositor activates the window once it maps.)
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dlg; }));
         dlg.SetDlgItemText(IDC_DEC_KEY1, "abc");
         dlg.SetDlgItemText(IDC_DEC_CIPHER, "later field");
         dlg.m_changes = 0;

@@ -76,6 +76,8 @@ class TextFieldTest : public QObject {
         m_window->resize(320, 260);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // Active, as the window a user types in (on Wayland, once the compositor says so).
+        QVERIFY(QTest::qWaitFor([this] { return QApplication::activeWindow() == m_window.get(); }));
     }
 
     void Press(const Key& k) {

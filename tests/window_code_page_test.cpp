@@ -7,6 +7,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -245,6 +248,60 @@ class WindowCodePageTest : public QObject, protected WindowFixture {
         QCOMPARE(Clipboard(), kSentinel);
         QCOMPARE(Text(IDC_DEC_KEY1) + Text(IDC_DEC_KEY2), keys);
         QCOMPARE(m_messages.size(), 0u);
+    }
+
+    // Another program's clipboard is never read by a choice in the menu, however long it takes
+    // to answer: only what this window knows of its own copies decides whether it copies again.
+    // On Wayland the other program is a real one, which serves one paste and then ends; here,
+    // data that counts every time it is asked for.
+    void choiceNeverReadsAnotherProgramsClipboard() {
+        class ForeignData : public QMimeData {
+          public:
+            explicit ForeignData(int& asked) : m_asked(asked) {}
+            QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+          protected:
+            QVariant retrieveData(const QString& format, QMetaType type) const override {
+                ++m_asked;
+                return QMimeData::retrieveData(format, type);
+            }
+
+          private:
+            int& m_asked;
+        };
+        m_dlg->SetDlgItemText(
+            IDC_DEC_COMBINED,
+            "0 0 " + QString::fromLatin1(InEncoding("日本語", "shift_jis").toBase64()));
+        QTest::mouseClick(Item(IDC_DECODE_TWO), Qt::LeftButton);
+        const bool wayland = QGuiApplication::platformName() == u"wayland";
+        int asked = 0;
+        QProcess owner;
+        QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        if (wayland) {
+            owner.start(QStringLiteral("wl-copy"),
+                        {"--foreground", "--paste-once", "held by another program"});
+            QVERIFY2(owner.waitForStarted(), "wl-copy (scripts/install-deps.sh wayland)");
+            QTRY_VERIFY(changed.count() > 0);  // its offer reached the window
+        } else {
+            QGuiApplication::clipboard()->setMimeData(new ForeignData(asked));
+        }
+        Choose("GBK", IDC_DEC_PLAIN);
+        Choose("Shift_JIS", IDC_DEC_PLAIN);
+        QCOMPARE(Text(IDC_DEC_PLAIN), QStringLiteral("日本語"));
+        if (wayland) {
+            QTest::qWait(200);  // a paste request would have ended it by now
+            QCOMPARE(owner.state(), QProcess::Running);
+            owner.kill();
+            owner.waitForFinished();
+        } else {
+            QCOMPARE(asked, 0);
+        }
+
+        // Copied again by this window: the next choice replaces it once more.
+        QTest::mouseClick(Item(IDC_DECODE_ONE), Qt::LeftButton);
+        Choose("GBK", IDC_DEC_PLAIN);
+        QCOMPARE(Clipboard(), Text(IDC_DEC_PLAIN));
+        QVERIFY(Clipboard() != QStringLiteral("日本語"));
     }
 
     void lostCharactersAreMarkedAndAskedAbout_data() {

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 
 #include "app/kalvex_dlg.h"
@@ -186,7 +187,60 @@ class WindowPasteTest : public QObject, protected WindowFixture {
             QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
             const QString now = Text(IDC_DEC_KEY1);
             QVERIFY2(now == u'1' + c.expected + u'4', c.name);
+            // Told, not cut silently.
+            QVERIFY2(QToolTip::isVisible() &&
+                         QToolTip::text().contains(QString::number(c.expected.size())),
+                     c.name);
+            QToolTip::hideText();
         }
+    }
+
+    // Text another program offers as UTF-8 comes in byte for byte: its byte order mark and its
+    // NULs, trailing ones included, which Qt's own conversion to text would drop.
+    void pastedTextKeepsByteOrderMarkAndNuls() {
+        const QByteArray bytes(
+            "\xEF\xBB\xBF"
+            "a\0"
+            "\xE4\xB8\xAD"
+            "b\0",
+            10);
+        const QString expected =
+            QStringLiteral("\uFEFFa") + QChar(0) + QStringLiteral("中b") + QChar(0);
+        for (const int id : {IDC_ENC_PLAIN, IDC_DEC_CIPHER, IDC_DEC_KEY1}) {
+            auto* data = new QMimeData;
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), bytes);
+            data->setData(QStringLiteral("text/plain"), "a");  // as converted elsewhere
+            QGuiApplication::clipboard()->setMimeData(data);
+            m_dlg->SetDlgItemText(id, QString());
+            Item(id)->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(Item(id), Qt::Key_V, Qt::ControlModifier);
+            QVERIFY2(Text(id) == expected, qPrintable(QString::number(id)));
+        }
+        QCOMPARE(m_dlg->m_encPlain, expected);
+    }
+
+    // A key field holds far more than any number with blanks around it, and 100 KB pasted
+    // into it leave it as quick as ever: only its limit goes in.
+    void keyFieldLimit() {
+        auto* key = qobject_cast<QLineEdit*>(Item(IDC_DEC_KEY1));
+        QVERIFY(key);
+        QCOMPARE(key->maxLength(), kalvex::kKeyFieldLimit);
+        QCOMPARE(qobject_cast<QLineEdit*>(Item(IDC_DEC_KEY2))->maxLength(), kalvex::kKeyFieldLimit);
+        QString emoji;
+        while (emoji.toUtf8().size() < 100'000) emoji += QStringLiteral("\U0001F600");
+        m_dlg->SetDlgItemText(IDC_DEC_KEY1, QString());
+        key->setFocus(Qt::OtherFocusReason);
+        QGuiApplication::clipboard()->setText(emoji);
+        QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Text(IDC_DEC_KEY1), emoji.left(kalvex::kKeyFieldLimit));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // A number typed with blanks and text around it is kept whole.
+        const QString typed = QString(40, u' ') + QStringLiteral("-9223372036854775808 and more");
+        key->clear();
+        QTest::keyClicks(key, typed);
+        QCOMPARE(Text(IDC_DEC_KEY1), typed);
+        QVERIFY(!QToolTip::isVisible());
     }
 };
 

@@ -137,12 +137,15 @@ class WindowTest : public QObject, protected WindowFixture {
         QVERIFY(m_dlg->rect().contains(Item(IDC_DEC_PLAIN)->geometry()));
 
         // The offscreen screen is 800 x 800: the window fits in height and is centred that way;
-        // it is too wide, so its left edge stays on the screen.
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect frame = m_dlg->frameGeometry();
-        QVERIFY(frame.width() > area.width() && frame.height() < area.height());
-        QCOMPARE(frame.left(), area.left());
-        QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 2);
+        // it is too wide, so its left edge stays on the screen. (A Wayland compositor places
+        // windows itself and tells no program where.)
+        if (QGuiApplication::platformName() != u"wayland") {
+            const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+            const QRect frame = m_dlg->frameGeometry();
+            QVERIFY(frame.width() > area.width() && frame.height() < area.height());
+            QCOMPARE(frame.left(), area.left());
+            QVERIFY(qAbs(frame.center().y() - area.center().y()) <= 2);
+        }
 
         // Resizing moves nothing.
         const QRect before = Item(IDC_DEC_PLAIN)->geometry();
@@ -493,8 +496,8 @@ class WindowTest : public QObject, protected WindowFixture {
                 break;
             case kOtherWindow:
                 other.show();
-                other.activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(&other));
+                other.activateWindow();  // (a Wayland compositor focuses it as it maps)
+                QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
                 break;
         }
         QCOMPARE(QApplication::focusWidget() == plain, end == kPressInField);

@@ -31,7 +31,8 @@ void GiveBackSlack(QString& text) {
 // What a double-click treats as white space and as punctuation between words: the characters
 // QTextCursor's word selection stops at.
 bool IsWordSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == QChar::Nbsp || c == QChar::LineSeparator;
+    return c == u' ' || c == u'\t' || c == QChar::Nbsp || c == QChar::LineSeparator ||
+           c == u'\u3000';  // the ideographic space between CJK words
 }
 bool IsWordSeparator(QChar c) {
     return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|").contains(c);
@@ -149,9 +150,22 @@ EditBuffer::Change EditBuffer::DeleteWordForward() {
     return Replace(m_cursor, NextWordPosition(m_cursor), {}, EditKind::kOther);
 }
 
-EditBuffer::Change EditBuffer::Replace(qsizetype start, qsizetype end, const QString& text,
+EditBuffer::Change EditBuffer::Replace(qsizetype start, qsizetype end, const QString& edit,
                                        EditKind kind) {
-    if (start == end && text.isEmpty()) return {};
+    if (start == end && edit.isEmpty()) return {};
+    // A lone CR and an LF that the edit brings together would read as one CR LF, and a line
+    // break would be lost: the CR gets an LF of its own in the same step, so that both stay line
+    // breaks and no character is rewritten. (Characters typed one by one as CR and LF are the
+    // CR LF they make.)
+    QString text = edit;
+    const QChar after = end < m_text.size() ? m_text.at(end) : QChar();
+    const QChar first = edit.isEmpty() ? after : edit.front();
+    const bool typedAfterCr = kind == EditKind::kTyping && !m_undo.empty() &&
+                              m_undo.back().cursorAfter == start && m_cursor == start &&
+                              m_undo.back().inserted.endsWith(u'\r');
+    if (start > 0 && m_text.at(start - 1) == u'\r' && first == u'\n' && !typedAfterCr)
+        text.prepend(u'\n');
+    if (edit.endsWith(u'\r') && after == u'\n') text.append(u'\n');
     if (m_beforeEdit) m_beforeEdit();
     Step step{start, {}, Exact(text), m_cursor, m_anchor, 0, 0, kind};
     if (start == 0 && end == m_text.size()) {
@@ -179,8 +193,10 @@ void EditBuffer::Record(Step step) {
     m_redo.clear();
 
     Step* last = m_groupOpen && !m_undo.empty() ? &m_undo.back() : nullptr;
-    if (last && last->kind == step.kind && step.kind == EditKind::kTyping &&
-        step.removed.isEmpty() && last->position + last->inserted.size() == step.position) {
+    const bool joinsTyping = last && step.kind == EditKind::kTyping &&
+                             (last->kind == EditKind::kTyping || last->kind == EditKind::kComposed);
+    if (joinsTyping && step.removed.isEmpty() &&
+        last->position + last->inserted.size() == step.position) {
         m_undoBytes += StepBytes({}, step.inserted);
         last->inserted += step.inserted;
         last->cursorAfter = step.cursorAfter;
@@ -249,6 +265,8 @@ EditBuffer::Change EditBuffer::Replay(std::deque<Step>& from, std::deque<Step>& 
     const QString& in = undo ? step.removed : step.inserted;
     m_cursor = undo ? step.cursorBefore : step.cursorAfter;
     m_anchor = undo ? step.anchorBefore : step.anchorAfter;
+    if (undo && step.cursorBefore == step.anchorBefore && step.inserted.isEmpty())
+        m_cursor = m_anchor = step.position + step.removed.size();
     m_groupOpen = false;
     Change change{step.position, out.size(), in.size(), out};
     to.push_back(std::move(step));

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QTextCharFormat>
@@ -14,6 +16,7 @@
 #include <optional>
 
 #include "heap/heap_policy.h"
+#include "text_units.h"
 #include "textfield/clipboard.h"
 
 namespace kalvex::textfield {
@@ -41,10 +44,16 @@ const KeyMove kKeyMoves[] = {
      [](TextControl& c, bool keep) { c.MoveCharacter(Direction::kNext, keep); }},
     {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
      [](TextControl& c, bool keep) { c.MoveCharacter(Direction::kPrevious, keep); }},
+    // In a right-to-left paragraph Ctrl+Right goes to the word before and Ctrl+Left to the
+    // word after, as in Qt's fields.
     {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
-     [](TextControl& c, bool keep) { c.MoveWord(Direction::kNext, keep); }},
+     [](TextControl& c, bool keep) {
+         c.MoveWord(c.InRightToLeftParagraph() ? Direction::kPrevious : Direction::kNext, keep);
+     }},
     {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
-     [](TextControl& c, bool keep) { c.MoveWord(Direction::kPrevious, keep); }},
+     [](TextControl& c, bool keep) {
+         c.MoveWord(c.InRightToLeftParagraph() ? Direction::kNext : Direction::kPrevious, keep);
+     }},
     {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
      [](TextControl& c, bool keep) { c.MoveToRowStart(keep); }},
     {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
@@ -162,11 +171,17 @@ qsizetype TextControl::VisualStep(bool left) const {
     return position;
 }
 
+bool TextControl::InRightToLeftParagraph() const {
+    return ParagraphIsRightToLeft(m_buffer.Text(), m_buffer.Cursor());
+}
+
 void TextControl::MoveCharacter(Direction direction, bool keepAnchor) {
     const bool left = direction == Direction::kPrevious;
-    // A selection collapses to its edge on the side of the move.
+    // A selection collapses to its edge on the side of the move: its logical end on the left in
+    // a right-to-left paragraph, as in Qt's fields.
     if (!keepAnchor && m_buffer.HasSelection()) {
-        MoveTo(left ? m_buffer.SelectionStart() : m_buffer.SelectionEnd(), false);
+        const bool toStart = left != InRightToLeftParagraph();
+        MoveTo(toStart ? m_buffer.SelectionStart() : m_buffer.SelectionEnd(), false);
     } else {
         MoveTo(VisualStep(left), keepAnchor);
     }
@@ -403,11 +418,17 @@ bool TextControl::EditByKey(const QKeyEvent* event) {
         InsertLineBreak();
     } else {
         const QString text = event->text();
+        if (text.isEmpty()) return false;
+        const QChar first = text.at(0);
         const Qt::KeyboardModifiers mods = event->modifiers();
         const bool command = (mods & (Qt::ControlModifier | Qt::MetaModifier)) ||
                              ((mods & Qt::AltModifier) && !(mods & Qt::GroupSwitchModifier));
-        if (text.isEmpty() || command || !(text.at(0).isPrint() || text.at(0).isSurrogate()))
-            return false;
+        // Format characters (ZWNJ for Persian, ZWJ, the direction marks) are text, typed with
+        // Ctrl+Shift on some keyboards; as are private-use characters.
+        const bool format = first.category() == QChar::Other_Format;
+        const bool printable =
+            first.isPrint() || first.isSurrogate() || first.category() == QChar::Other_PrivateUse;
+        if (!format && (command || !printable)) return false;
         Type(text);
     }
     return true;
@@ -448,11 +469,12 @@ void TextControl::MousePress(QMouseEvent* event) {
     // Before the caret moves, or the input method's next commit would land where the click went.
     CommitComposition();
     if (event->button() == Qt::MiddleButton) {
-        // X11's primary selection, pasted where the click lands.
-        if (!m_readOnly && ClipboardText(QClipboard::Selection)) {
-            SetCursorPosition(m_view.PositionAt(point));
-            Paste(QClipboard::Selection);
-        }
+        // X11's primary selection, pasted where the click lands (read once: it may be long).
+        if (m_readOnly) return;
+        const std::optional<QString> text = ClipboardText(QClipboard::Selection);
+        if (!text) return;
+        SetCursorPosition(m_view.PositionAt(point));
+        if (!text->isEmpty()) InsertText(*text);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -469,14 +491,74 @@ void TextControl::MousePress(QMouseEvent* event) {
         SetSelection(start, end);
         return;
     }
+    // Shift+click after a double or triple click stretches the selection by words or
+    // paragraphs, keeping the one first selected, as a drag from there would.
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (shift && m_dragUnit != DragUnit::kCharacter &&
+        m_buffer.SelectionStart() <= m_dragOriginStart &&
+        m_buffer.SelectionEnd() >= m_dragOriginEnd) {
+        if (m_dragUnit == DragUnit::kWord) {
+            ExtendByWord(at);
+        } else {
+            DragTo(point);
+        }
+        return;
+    }
+    // A press inside the selection may start dragging its text, as in Qt's fields; let go
+    // without moving, it places the caret there.
+    if (!shift && m_buffer.HasSelection() && at >= m_buffer.SelectionStart() &&
+        at <= m_buffer.SelectionEnd()) {
+        m_dragging = false;
+        m_mightDragText = true;
+        m_textDragStart = point;
+        return;
+    }
     m_dragUnit = DragUnit::kCharacter;
-    SetCursorPosition(at, event->modifiers() & Qt::ShiftModifier);
+    SetCursorPosition(at, shift);
     m_preferredX = -1;
 }
 
+void TextControl::DragSelectedText() {
+    const qsizetype start = m_buffer.SelectionStart();
+    const qsizetype end = m_buffer.SelectionEnd();
+    const qsizetype size = m_buffer.Text().size();
+    auto* data = new QMimeData;
+    data->setText(m_buffer.SelectedText());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction done =
+        drag->exec(m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved elsewhere: the text leaves this field, unless it was edited meanwhile.
+    if (done == Qt::MoveAction && !m_readOnly && m_buffer.Text().size() == size &&
+        m_buffer.SelectionStart() == start && m_buffer.SelectionEnd() == end)
+        DeleteSelection();
+}
+
+void TextControl::ExtendByWord(qsizetype at) {
+    // As Qt's fields do: inside the word first selected, that word stays; in another word the
+    // selection ends at whichever of its edges is nearer on the row; on a space, nothing moves.
+    if (at >= m_dragOriginStart && at <= m_dragOriginEnd) return;
+    const auto [start, end] = m_buffer.WordAt(at);
+    if (end <= start || m_buffer.Text().at(start).isSpace()) return;
+    const qsizetype row = m_layout.RowNear(at);
+    if (m_layout.RowNear(start) != row || m_layout.RowNear(end) != row) return;
+    const qreal x = m_layout.CursorToX(row, at);
+    const bool nearerStart =
+        qAbs(x - m_layout.CursorToX(row, start)) < qAbs(m_layout.CursorToX(row, end) - x);
+    const qsizetype anchor = at < m_dragOriginStart ? m_dragOriginEnd : m_dragOriginStart;
+    SetSelection(anchor, nearerStart ? start : end);
+}
+
 void TextControl::MouseMove(QMouseEvent* event) {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint point = event->position().toPoint();
+    if (m_mightDragText && (event->buttons() & Qt::LeftButton)) {
+        if ((point - m_textDragStart).manhattanLength() > QApplication::startDragDistance()) {
+            m_mightDragText = false;
+            DragSelectedText();
+        }
+        return;
+    }
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton)) return;
     // Past the top or bottom edge the view scrolls on while the button is held.
     if (point.y() < 0 || point.y() > m_view.ViewHeight()) {
         if (!m_dragScrollTimer.isActive()) m_dragScrollTimer.start(50, this);
@@ -516,6 +598,11 @@ void TextControl::MouseRelease(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     m_dragging = false;
     m_dragScrollTimer.stop();
+    if (m_mightDragText) {
+        m_mightDragText = false;
+        m_dragUnit = DragUnit::kCharacter;
+        MoveTo(m_view.PositionAt(event->position().toPoint()), false);
+    }
 }
 
 void TextControl::MouseDoubleClick(QMouseEvent* event) {
@@ -556,6 +643,11 @@ bool TextControl::InputMethod(QInputMethodEvent* event) {
     // commit meanwhile: it then sends the same text again, which is already in.
     if (m_committing && !event->commitString().isEmpty()) return true;
     const bool hadPreedit = !m_preedit.text.isEmpty();
+    // Input over a selection takes its place as soon as it starts, composing included, as in
+    // Qt's fields: the selection goes in a step of its own.
+    const bool input = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
+                       event->preeditString() != m_preedit.text;
+    if (input && m_buffer.HasSelection()) Apply(m_buffer.ReplaceSelection({}));
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         const QScopedValueRollback committing(m_committing, true);
         const qsizetype cursor = m_buffer.Cursor();
@@ -566,7 +658,7 @@ bool TextControl::InputMethod(QInputMethodEvent* event) {
                                                         m_buffer.Text().size());
             m_buffer.SetSelection(start, end);
         }
-        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::kTyping));
+        Apply(m_buffer.ReplaceSelection(event->commitString(), EditBuffer::EditKind::kComposed));
     }
     m_preedit = Preedit{};
     m_preedit.position = m_buffer.Cursor();

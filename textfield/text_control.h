@@ -90,6 +90,8 @@ class TextControl : public QObject {
     // Caret moves; with keepAnchor the selection stretches from the anchor. Up, down and the
     // pages keep the column the caret left (in pixels) until another move.
     void MoveCharacter(Direction direction, bool keepAnchor);
+    // Whether the caret's paragraph runs right to left (its first strong character does).
+    bool InRightToLeftParagraph() const;
     void MoveWord(Direction direction, bool keepAnchor);
     void MoveToRowStart(bool keepAnchor);
     void MoveToRowEnd(bool keepAnchor);
@@ -148,6 +150,11 @@ class TextControl : public QObject {
     bool MoveByKey(const QKeyEvent* event);
     bool EditByKey(const QKeyEvent* event);
     void DragTo(QPoint point);
+    // Shift+click at `at` after a double click.
+    void ExtendByWord(qsizetype at);
+    // Drags the selection's text to wherever the user drops it: moved, or copied from a
+    // read-only field.
+    void DragSelectedText();
     void UpdatePrimarySelection() const;
     // Ends a composition where it stands: the input method commits it, else it is no longer shown.
     void CommitComposition();
@@ -167,6 +174,8 @@ class TextControl : public QObject {
     QPoint m_tripleClickPoint;
     QPoint m_lastDragPoint;
     bool m_dragging = false;
+    bool m_mightDragText = false;  // pressed inside the selection, not moved yet
+    QPoint m_textDragStart;
     // What a drag selects by: characters, or whole words or paragraphs after a double or triple
     // click; the unit first selected stays selected.
     enum class DragUnit { kCharacter, kWord, kParagraph } m_dragUnit = DragUnit::kCharacter;

@@ -129,13 +129,40 @@ std::pair<qsizetype, qsizetype> ParagraphAround(QStringView text, qsizetype posi
     return {start, end + BreakLengthAt(text, end)};
 }
 
+bool ParagraphIsRightToLeft(QStringView text, qsizetype position) {
+    for (qsizetype i = FindParagraphStart(text, position); i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (IsParagraphBreak(c)) return false;
+        if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) continue;
+        switch (QChar::direction(CodePointAt(text, i))) {
+            case QChar::DirL:
+                return false;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 // Grapheme clusters
 
 qsizetype NextGrapheme(QStringView text, qsizetype position) {
     const qsizetype size = text.size();
     if (position >= size) return size;
     position = std::max<qsizetype>(position, 0);
-    const qsizetype start = ClusterSafeStart(text, position);
+    qsizetype start = ClusterSafeStart(text, position);
+    if (start < position) {
+        // Where a cluster starts at `position` the search starts there too. Qt's finder reads
+        // the characters after Indic text (an emoji, a CR LF) as of that script, and would stop
+        // inside them.
+        const qsizetype end = std::min(size, position + kCutLookAhead);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.sliced(start, end - start));
+        finder.setPosition(position - start);
+        if (finder.isAtBoundary()) start = position;
+    }
     for (qsizetype window = kWindow;; window *= 4) {
         qsizetype end = std::min(size, position + window);
         if (end < size && text.at(end).isLowSurrogate()) ++end;

@@ -24,6 +24,10 @@ qsizetype FindParagraphStart(QStringView text, qsizetype position);
 // The paragraph around `position`, its line break included: [start, end).
 std::pair<qsizetype, qsizetype> ParagraphAround(QStringView text, qsizetype position);
 
+// Whether the paragraph holding `position` runs right to left: its first strong character is
+// a right-to-left one.
+bool ParagraphIsRightToLeft(QStringView text, qsizetype position);
+
 // Grapheme clusters as QTextBoundaryFinder finds them, from a window around the position that
 // grows only where a cluster reaches past it.
 qsizetype NextGrapheme(QStringView text, qsizetype position);

@@ -4,6 +4,7 @@
 // test.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -33,7 +34,9 @@ class WindowFixture {
         m_dlg->m_localeEncoding = *kalvex::codepage::EncodingForCodePage(936);
         m_dlg->Create();
         m_dlg->show();
-        return QTest::qWaitForWindowActive(m_dlg.get());
+        // (On Wayland Qt cannot ask for the focus: the compositor gives it once the window maps.)
+        return QTest::qWaitForWindowExposed(m_dlg.get()) &&
+               QTest::qWaitFor([this] { return QApplication::activeWindow() == m_dlg.get(); });
     }
     // From a test's cleanup().
     void CloseWindow() {

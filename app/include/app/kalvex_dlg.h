@@ -29,6 +29,9 @@ extern bool g_liveEncrypt;
 // Replaces the clipboard's content with the text, an empty text included.
 void CopyTextToClipboard(const QString& text);
 
+// The most characters a decode key field holds.
+inline constexpr int kKeyFieldLimit = 128;
+
 class CKalvexDlg : public dlg::CDialogEx {
   public:
     explicit CKalvexDlg(QWidget* parent = nullptr);
@@ -79,11 +82,16 @@ class CKalvexDlg : public dlg::CDialogEx {
     // What both decode buttons do once the keys and the ciphertext's bytes are known: decrypt,
     // read, show every field and copy the plaintext.
     void Decode(std::int64_t keyOne, std::int64_t keyTwo, std::string_view cipher);
+    // Copies m_decPlain, remembering that the clipboard holds it.
+    void CopyDecodedPlain();
 
     // The plaintext field's edits and the plaintext's bytes, converted again only where it
     // changed.
     PlaintextEdits m_plaintext;
     std::string m_decBytes;  // what the last decode gave, read again when the encoding changes
+    // Whether the clipboard still holds the decoded plaintext this window put there; followed
+    // from the clipboard's change notices, so that nothing asks another program for its data.
+    bool m_decPlainOnClipboard = false;
 };
 
 }  // namespace kalvex

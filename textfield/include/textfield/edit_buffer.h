@@ -26,8 +26,10 @@ class EditBuffer {
     };
 
     // How an edit joins the history: characters typed one after another undo together, as do
-    // deletions with Backspace or Delete one after another; anything else is a step of its own.
-    enum class EditKind { kTyping, kDeleting, kOther };
+    // deletions with Backspace or Delete one after another. An input method's commit starts a
+    // step of its own, which the characters typed right after it join, as in Qt's fields;
+    // anything else is a step of its own.
+    enum class EditKind { kTyping, kDeleting, kComposed, kOther };
 
     // What the undo history may hold, in bytes of text (removed and inserted texts together).
     // Older steps go first when it is full; a single edit larger than the bound cannot be undone
@@ -75,7 +77,9 @@ class EditBuffer {
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }
-    // Each restores the text and the caret and selection as they were around the step.
+    // Each restores the text and the caret and selection as they were around the step; undoing
+    // a deletion made with no selection puts the caret after the text it brings back, as Qt's
+    // fields do.
     Change Undo();
     Change Redo();
     void SetUndoLimitBytes(qsizetype bytes);
