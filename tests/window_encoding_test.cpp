@@ -6,6 +6,7 @@
 
 #include "app/window_encoding.h"
 #include "codepage/encoding.h"
+#include "locale_variables.h"
 
 using kalvex::EncodingChoice;
 using kalvex::TextReading;
@@ -24,6 +25,15 @@ class WindowEncodingTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The code page the window favours under "自动" is the one kalvex-cli favours: from LC_ALL,
+    // LC_CTYPE or LANG, whatever the language of messages.
+    void readerCodePageFromTheLocaleVariables() {
+        for (const LocaleVariables& row : LocaleVariableCases()) {
+            const ScopedLocaleVariables scope(row);
+            QVERIFY2(kalvex::SystemLocaleEncoding().codePage == row.codePage, row.name);
+        }
+    }
+
     void decodedBytesReadInTheLikeliestEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<EncodingChoice>("choice");
