@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code_page_table.h"
 #include "codepage/stream_converter.h"
 #include "codepage/text_conversion.h"
 #include "plausibility.h"
@@ -29,33 +30,28 @@ constexpr double kReaderPrior = 3;
 // Each character beyond ASCII that forms valid UTF-8 makes UTF-8 likelier than chance.
 constexpr double kUtf8Bonus = 1;
 
-struct Candidate {
-    int codePage;
-    double prior;  // how often peers write in it, in nats, GBK highest
-};
+bool IsSingleByte(const Encoding& encoding) {
+    return detail::RowOf(encoding).width == detail::Width::kSingleByte;
+}
 
-// The code pages peers write in, GBK first: where the evidence is even, the first wins.
-constexpr std::array kCandidates = {
-    Candidate{936, 0},    Candidate{1252, -0.5}, Candidate{950, -1},    Candidate{932, -1},
-    Candidate{949, -1},   Candidate{1251, -1},   Candidate{1253, -1.5}, Candidate{1254, -1.5},
-    Candidate{874, -1.5}, Candidate{1258, -2},
-};
-// Any other code page is a candidate only as the reader's own.
-constexpr double kOtherPrior = -3;
-
-bool IsSingleByte(int codePage) {
-    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+// Every code page but UTF-8 (weighed on its own), likeliest first: where the evidence is even,
+// the first wins, GBK before all.
+std::vector<const detail::CodePageRow*> CandidateRows() {
+    std::vector<const detail::CodePageRow*> rows;
+    for (const detail::CodePageRow& row : detail::kCodePages) {
+        if (row.encoding.codePage != kUtf8CodePage) rows.push_back(&row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto* a, const auto* b) { return a->prior > b->prior; });
+    return rows;
 }
 
 // The bytes 0x80..0xFF that a single-byte code page does not read, asked once.
 const std::bitset<128>& UnreadBytes(const Encoding& encoding) {
     static std::mutex mutex;
-    static std::array<std::optional<std::bitset<128>>, 32> tables;
-    const std::span<const Encoding> known = KnownEncodings();
-    std::size_t index = 0;
-    while (index < known.size() && !(known[index] == encoding)) ++index;
+    static std::array<std::optional<std::bitset<128>>, detail::kCodePageCount> tables;
     const std::lock_guard lock(mutex);
-    std::optional<std::bitset<128>>& table = tables[index];
+    std::optional<std::bitset<128>>& table = tables[detail::RowIndex(encoding)];
     if (!table) {
         table.emplace();
         for (int b = 0x80; b < 0x100; ++b) {
@@ -82,14 +78,8 @@ class Detection {
     // `readAsFed`: multi-byte candidates read every piece as it is fed, since the bytes will not
     // be seen again; otherwise the caller holds them and only the likeliest are read.
     Detection(const Encoding& readerEncoding, bool readAsFed) : m_reader(readerEncoding) {
-        bool readerListed = false;
-        for (const Candidate& c : kCandidates) {
-            AddCandidate(c.codePage, c.prior, readAsFed);
-            readerListed = readerListed || c.codePage == readerEncoding.codePage;
-        }
-        if (!readerListed && readerEncoding.codePage != kUtf8CodePage) {
-            AddCandidate(readerEncoding.codePage, kOtherPrior, readAsFed);
-        }
+        static const std::vector<const detail::CodePageRow*> rows = CandidateRows();
+        for (const detail::CodePageRow* row : rows) AddCandidate(*row, readAsFed);
         if (readAsFed) m_utf8.emplace(Utf8Encoding());
     }
 
@@ -129,11 +119,9 @@ class Detection {
         double score = 0;
     };
 
-    void AddCandidate(int codePage, double prior, bool readAsFed) {
-        const std::optional<Encoding> encoding = EncodingForCodePage(codePage);
-        if (!encoding) return;
-        Entry entry{*encoding, prior, std::nullopt};
-        if (readAsFed && !IsSingleByte(codePage)) entry.decoder.emplace(*encoding);
+    void AddCandidate(const detail::CodePageRow& row, bool readAsFed) {
+        Entry entry{row.encoding, row.prior, std::nullopt};
+        if (readAsFed && !IsSingleByte(row.encoding)) entry.decoder.emplace(row.encoding);
         m_entries.push_back(std::move(entry));
     }
 
@@ -154,7 +142,7 @@ class Detection {
     bool RuledOut(const Entry& entry, const DecodeResult& sample) const {
         if (entry.decoder && entry.decoder->Error()) return true;
         if (sample.error && !sample.error->incomplete) return true;
-        if (!IsSingleByte(entry.encoding.codePage)) return false;
+        if (!IsSingleByte(entry.encoding)) return false;
         const std::bitset<128>& unread = UnreadBytes(entry.encoding);
         for (std::size_t b = 0; b < 128; ++b) {
             if (unread[b] && m_seen[b + 0x80]) return true;

@@ -4,24 +4,11 @@
 #include <algorithm>
 #include <array>
 
+#include "code_page_table.h"
 #include "common_characters.h"
 
 namespace kalvex::codepage::detail {
 namespace {
-
-enum class Script {
-    kNone,  // ASCII punctuation, digits, space, symbols: no script of their own
-    kAsciiLetter,
-    kLatin,  // letters beyond ASCII
-    kCyrillic,
-    kGreek,
-    kThai,
-    kHebrew,
-    kArabic,
-    kHan,
-    kKana,
-    kHangul,
-};
 
 // Where a character stands: its script, how likely it is (ln of its share of running text), and
 // for letters whether it is a capital and whether it is a vowel.
@@ -244,32 +231,9 @@ bool MayJoin(Script a, Script b) {
 
 // Whether the code page was made for the script's language; ASCII and symbols belong to all.
 bool IsNative(Script script, int codePage) {
-    switch (script) {
-        case Script::kNone:
-        case Script::kAsciiLetter:
-            return true;
-        case Script::kHan:
-            return codePage == 936 || codePage == 950 || codePage == 932 || codePage == 949 ||
-                   codePage == 54936;
-        case Script::kKana:
-            return codePage == 932 || codePage == 54936;
-        case Script::kHangul:
-            return codePage == 949 || codePage == 54936;
-        case Script::kLatin:
-            return codePage == 1250 || codePage == 1252 || codePage == 1254 || codePage == 1257 ||
-                   codePage == 1258 || codePage == 54936;
-        case Script::kCyrillic:
-            return codePage == 1251 || codePage == 54936;
-        case Script::kGreek:
-            return codePage == 1253 || codePage == 54936;
-        case Script::kThai:
-            return codePage == 874 || codePage == 54936;
-        case Script::kHebrew:
-            return codePage == 1255 || codePage == 54936;
-        case Script::kArabic:
-            return codePage == 1256 || codePage == 54936;
-    }
-    return false;
+    if (script == Script::kNone || script == Script::kAsciiLetter) return true;
+    const CodePageRow* row = RowOf(codePage);
+    return row != nullptr && (row->scripts & Scripts({script})) != 0;
 }
 
 bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
@@ -284,7 +248,6 @@ bool LoneCjkInLatinWord(Script before, Script at, Script after) {
 }  // namespace
 
 double Plausibility(std::u32string_view text, int codePage) {
-    constexpr int kAnyScript = 65001;
     double score = 0;
     Character previous;
     char32_t previousCode = 0;
@@ -328,7 +291,7 @@ double Plausibility(std::u32string_view text, int codePage) {
         if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
             score -= 4;
         }
-        if (codePage != kAnyScript && !IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
+        if (!IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
         score += ch.logLikelihood;
         const bool letter = ch.script != Script::kNone;
         if (letter) {

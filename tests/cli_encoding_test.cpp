@@ -291,14 +291,14 @@ TEST_F(CliEncoding, AutoReadsTheCodePageTheTextWasWrittenIn) {
          0,
          "Ca va très bien",
          "kalvex-cli: read as Windows-1252\n"},
-        // Nothing reads these bytes: each code page lacks one, or sees a character cut off.
+        // Every other code page lacks one of these bytes, or sees a character cut off;
+        // Windows-1256 reads every byte, under any locale.
         {"zh_CN.UTF-8",
          "\x81\x98\x81",
-         {},
-         2,
-         "",
-         "kalvex-cli: decrypted text: no known encoding reads it (give one with --encoding "
-         "NAME)\n"},
+         {"--verbose"},
+         0,
+         "پکپ",
+         "kalvex-cli: read as Windows-1256\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale + " " + c.out);

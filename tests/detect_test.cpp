@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"GBK, no locale", "GBK", "你好", "C", "GBK"},
         // ASCII reads the same everywhere.
         DetectCase{"ASCII", "", "hello", "ja_JP.UTF-8", "UTF-8"},
-        DetectCase{"nothing reads it", "", "\x81\x98\x81", "zh_CN.UTF-8", ""}));
+        // Every byte reads in Windows-1256, a candidate under every locale: bytes that nothing
+        // else takes are Persian, not an error.
+        DetectCase{"only Windows-1256 reads it", "", "\x81\x98\x81", "zh_CN.UTF-8", "1256"}));
 
 }  // namespace
 }  // namespace kalvex::codepage
