@@ -217,4 +217,10 @@ std::optional<Encoding> DetectEncoding(std::string_view bytes, const Encoding& r
     return read->encoding;
 }
 
+std::optional<Encoding> EncodingForDetectorName(std::string_view charset) {
+    const std::optional<int> codePage = detail::CodePageOfDetectorName(charset);
+    if (!codePage) return std::nullopt;
+    return EncodingForCodePage(*codePage);
+}
+
 }  // namespace kalvex::codepage

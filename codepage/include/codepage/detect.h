@@ -56,4 +56,8 @@ std::optional<DetectedText> ReadDetected(std::string_view bytes, const Encoding&
 
 std::optional<Encoding> DetectEncoding(std::string_view bytes, const Encoding& readerEncoding);
 
+// The known encoding that holds what uchardet names a charset ("ISO-8859-2": Windows-1250), read
+// case-insensitively; empty for a charset none holds.
+std::optional<Encoding> EncodingForDetectorName(std::string_view charset);
+
 }  // namespace kalvex::codepage
