@@ -55,6 +55,48 @@ constexpr ScriptSet Scripts(std::initializer_list<Script> scripts) {
 }
 inline constexpr ScriptSet kEveryScript = 0xFFFF;
 
+// A letter beyond ASCII (in lower case) and how often it appears in the code page's languages'
+// texts: ln of its share of running text. A capital weighs a little less.
+struct LetterWeight {
+    char32_t lower;
+    double logLikelihood;
+};
+
+// The letters beyond ASCII of the languages each Latin-script code page serves. A letter the
+// code page holds but its languages do not write (ø or ³ read from Polish bytes in Windows-1252,
+// ø from Czech bytes in Windows-1254) is rare: it is what another code page's bytes look like.
+inline constexpr LetterWeight kCentralEuropeanLetters[] = {
+    {U'ą', -5.5}, {U'ć', -6.5}, {U'ę', -5.5}, {U'ł', -5},   {U'ń', -6.5}, {U'ó', -5.5},
+    {U'ś', -6},   {U'ź', -7.5}, {U'ż', -6},   {U'á', -5},   {U'č', -5.5}, {U'ď', -7.5},
+    {U'é', -5},   {U'ě', -5.5}, {U'í', -5},   {U'ň', -7},   {U'ř', -5.5}, {U'š', -5.5},
+    {U'ť', -7},   {U'ú', -6.5}, {U'ů', -6.5}, {U'ý', -5.5}, {U'ž', -5.5}, {U'ö', -6},
+    {U'ő', -6.5}, {U'ü', -6.5}, {U'ű', -7},   {U'ä', -8},   {U'ĺ', -9},   {U'ľ', -7.5},
+    {U'ô', -8},   {U'ŕ', -9},   {U'ă', -6},   {U'â', -6.5}, {U'î', -6.5}, {U'ș', -6},
+    {U'ş', -6},   {U'ț', -6},   {U'ţ', -6},   {U'đ', -7.5}, {U'ë', -7},   {U'ç', -7},
+};
+inline constexpr LetterWeight kWesternLetters[] = {
+    {U'é', -4.5}, {U'è', -5.5}, {U'à', -5.5}, {U'ç', -6},   {U'ü', -5.5}, {U'ö', -6},
+    {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -6},   {U'í', -6},   {U'ó', -6},
+    {U'ú', -6.5}, {U'ê', -6},   {U'â', -6.5}, {U'ô', -6.5}, {U'î', -7},   {U'û', -7.5},
+    {U'ë', -7.5}, {U'ï', -7.5}, {U'ã', -6.5}, {U'õ', -7.5}, {U'ù', -7.5}, {U'ì', -7.5},
+    {U'ò', -7.5}, {U'å', -7},   {U'ø', -7},   {U'æ', -7.5}, {U'œ', -7.5}, {U'ý', -10},
+    {U'ÿ', -9.5}, {U'ð', -12},  {U'þ', -12},  {U'š', -9},   {U'ž', -9},
+};
+inline constexpr LetterWeight kTurkishLetters[] = {
+    {U'ç', -5}, {U'ğ', -5.5}, {U'ı', -4.5}, {U'ö', -5.5}, {U'ş', -5}, {U'ü', -5},
+    {U'â', -7}, {U'î', -8},   {U'û', -8},   {U'é', -8},   {U'à', -9}, {U'ä', -9},
+};
+inline constexpr LetterWeight kBalticLetters[] = {
+    {U'ą', -6.5}, {U'č', -6}, {U'ę', -7}, {U'ė', -6},   {U'į', -6.5}, {U'š', -5.5}, {U'ų', -6},
+    {U'ū', -6},   {U'ž', -6}, {U'ā', -5}, {U'ē', -5.5}, {U'ģ', -7.5}, {U'ī', -5.5}, {U'ķ', -7.5},
+    {U'ļ', -7},   {U'ņ', -7}, {U'ä', -6}, {U'õ', -6.5}, {U'ö', -7},   {U'ü', -6.5},
+};
+inline constexpr LetterWeight kVietnameseLetters[] = {
+    {U'à', -5}, {U'á', -5}, {U'â', -5}, {U'ã', -6},   {U'è', -6}, {U'é', -5.5}, {U'ê', -5},
+    {U'ì', -6}, {U'í', -6}, {U'ò', -6}, {U'ó', -5.5}, {U'ô', -5}, {U'õ', -7},   {U'ù', -6},
+    {U'ú', -6}, {U'ý', -7}, {U'ă', -5}, {U'đ', -5},   {U'ơ', -5}, {U'ư', -4.5},
+};
+
 struct CodePageRow {
     Encoding encoding;  // name, number, aliases, shown by name in the menu
     std::string_view iconvName;
@@ -64,6 +106,8 @@ struct CodePageRow {
     // bytes are read. Not the reader's own: that one gains on top of this.
     double prior;
     std::span<const std::string_view> detectorNames;  // uchardet's names it stands for
+    // Its languages' letters beyond ASCII, for a Latin-script code page; empty: any language's.
+    std::span<const LetterWeight> letters;
     // The languages (ISO 639 codes, space-separated) whose Windows systems write in it.
     std::string_view languages;
 };
@@ -108,6 +152,7 @@ inline constexpr std::array kCodePages = {
                 kEveryScript,
                 0,
                 kUtf8Detected,
+                {},
                 ""},
     CodePageRow{{"GBK", kGbkCodePage, kGbkAliases, true},
                 "CP936",
@@ -115,6 +160,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan}),
                 0,
                 kGbkDetected,
+                {},
                 "zh"},
     // Reads all that GBK reads, the same: only bytes GBK rejects make it the likelier.
     CodePageRow{{"GB18030", kGb18030CodePage, kNoNames, true},
@@ -123,6 +169,7 @@ inline constexpr std::array kCodePages = {
                 kEveryScript,
                 -3,
                 kNoNames,
+                {},
                 ""},
     CodePageRow{{"Big5", kBig5CodePage, kBig5Aliases, true},
                 "CP950",
@@ -130,6 +177,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan}),
                 -1,
                 kBig5Detected,
+                {},
                 ""},
     CodePageRow{{"Shift_JIS", kShiftJisCodePage, kShiftJisAliases, true},
                 "CP932",
@@ -137,6 +185,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan, Script::kKana}),
                 -1,
                 kShiftJisDetected,
+                {},
                 "ja"},
     CodePageRow{{"EUC-KR", kKoreanCodePage, kKoreanAliases, true},
                 "CP949",
@@ -144,6 +193,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan, Script::kHangul}),
                 -1,
                 kKoreanDetected,
+                {},
                 "ko"},
     CodePageRow{{"Windows-874", 874, kThaiAliases, false},
                 "CP874",
@@ -151,13 +201,15 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kThai}),
                 -1.5,
                 kThaiDetected,
+                {},
                 "th"},
     CodePageRow{{"Windows-1250", 1250, kNoNames, false},
                 "CP1250",
                 Width::kSingleByte,
                 Scripts({Script::kLatin}),
-                -3,
+                -1.5,
                 k1250Detected,
+                kCentralEuropeanLetters,
                 "pl cs sk hu sl hr ro sq bs"},
     CodePageRow{{"Windows-1251", 1251, kNoNames, true},
                 "CP1251",
@@ -165,6 +217,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kCyrillic}),
                 -1,
                 k1251Detected,
+                {},
                 "ru uk bg be sr mk kk ky tt mn"},
     CodePageRow{{"Windows-1252", 1252, kNoNames, true},
                 "CP1252",
@@ -172,6 +225,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -0.5,
                 k1252Detected,
+                kWesternLetters,
                 "en af ca cy da de es eu fi fo fr ga gd gl id is it lb ms nb nl nn no pt sv sw"},
     CodePageRow{{"Windows-1253", 1253, kNoNames, false},
                 "CP1253",
@@ -179,6 +233,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kGreek}),
                 -1.5,
                 k1253Detected,
+                {},
                 "el"},
     CodePageRow{{"Windows-1254", 1254, kNoNames, false},
                 "CP1254",
@@ -186,27 +241,31 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -1.5,
                 k1254Detected,
+                kTurkishLetters,
                 "tr az"},
     CodePageRow{{"Windows-1255", 1255, kNoNames, false},
                 "CP1255",
                 Width::kSingleByte,
                 Scripts({Script::kHebrew}),
-                -3,
+                -2,
                 k1255Detected,
+                {},
                 "he iw"},
     CodePageRow{{"Windows-1256", 1256, kNoNames, false},
                 "CP1256",
                 Width::kSingleByte,
                 Scripts({Script::kArabic}),
-                -3,
+                -1.5,
                 k1256Detected,
+                {},
                 "ar fa ur"},
     CodePageRow{{"Windows-1257", 1257, kNoNames, false},
                 "CP1257",
                 Width::kSingleByte,
                 Scripts({Script::kLatin}),
-                -3,
+                -2,
                 k1257Detected,
+                kBalticLetters,
                 "et lv lt"},
     CodePageRow{{"Windows-1258", 1258, kNoNames, false},
                 "CP1258",
@@ -214,6 +273,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -2,
                 k1258Detected,
+                kVietnameseLetters,
                 "vi"},
 };
 

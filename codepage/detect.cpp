@@ -21,12 +21,16 @@ namespace {
 // The start of the text that is scored: past a few thousand characters the scores only grow
 // apart, and a long text must not cost a long wait.
 constexpr std::size_t kSampleSize = 16 * 1024;
-// Below this many bytes beyond ASCII the statistical detector has too little to go on.
-constexpr std::size_t kStatisticsFrom = 16;
-// Its vote, in the plausibility's units (nats): worth a few characters.
-constexpr double kStatisticsVote = 6;
+// The statistical detector reads every letter, ASCII ones too, against the pairs of letters of
+// each language: its vote grows with the text up to this many bytes...
+constexpr std::size_t kStatisticsFrom = 40;
+// ...where it is worth this much, in the plausibility's units (nats): where its answer reads
+// about as well as the likeliest, it is taken.
+constexpr double kStatisticsVote = 10;
 // The reader's own code page, over any other.
 constexpr double kReaderPrior = 3;
+// Valid UTF-8 of this many characters or more is read as UTF-8 whatever else reads it.
+constexpr std::size_t kUtf8Always = 3;
 // Each character beyond ASCII that forms valid UTF-8 makes UTF-8 likelier than chance.
 constexpr double kUtf8Bonus = 1;
 
@@ -155,10 +159,13 @@ class Detection {
         bool high = false;
         for (std::size_t b = 0x80; b < 0x100; ++b) high = high || m_seen[b];
         if (!high) return {nullptr};
-        std::size_t nonAscii = 0;
-        for (const char b : m_sample) nonAscii += static_cast<unsigned char>(b) >= 0x80;
-        const int vote = nonAscii >= kStatisticsFrom ? StatisticalGuess(m_sample).value_or(0) : 0;
-        const auto voted = [&](int codePage) { return vote == codePage ? kStatisticsVote : 0; };
+        const int vote = StatisticalGuess(m_sample).value_or(0);
+        const double weight =
+            kStatisticsVote * std::min(1.0, double(m_sample.size()) / double(kStatisticsFrom));
+        const auto voted = [&](int codePage) { return vote == codePage ? weight : 0; };
+        // Valid UTF-8 of a few characters is UTF-8: no code page's text is valid UTF-8 that long
+        // but by rare chance.
+        if (utf8 && CodePoints(m_sample).size() >= kUtf8Always) return {nullptr};
         std::vector<Entry*> ranked;
         for (Entry& entry : m_entries) {
             // Valid UTF-8 is outweighed only by the reader's own code page.

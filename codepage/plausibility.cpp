@@ -22,14 +22,9 @@ struct Character {
 constexpr double kRare = -11;
 constexpr double kImpossible = -15;
 
-struct LetterWeight {
-    char32_t lower;
-    double logLikelihood;
-};
-
-// Letters beyond ASCII in the Latin-script languages of the single-byte code pages, weighted by
-// how often they appear in those languages' texts. Icelandic ð þ and the like stay rare: they are
-// what Turkish and Vietnamese bytes look like in the wrong code page.
+// Letters beyond ASCII in the Latin-script languages of all the code pages together, for a text
+// read in one that holds any script (or none of them). Icelandic ð þ and the like stay rare: they
+// are what Turkish and Vietnamese bytes look like in the wrong code page.
 constexpr LetterWeight kLatin[] = {
     {U'é', -4},   {U'è', -5.5}, {U'à', -5.5}, {U'ç', -5.5}, {U'ü', -5},   {U'ö', -5.5},
     {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -5.5}, {U'í', -5.5}, {U'ó', -5.5},
@@ -59,7 +54,7 @@ constexpr std::u32string_view kGreekVowels = U"αεηιουωάέήίόύώϊϋ�
 
 bool IsBetween(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
 
-Character LatinLetter(char32_t c) {
+Character LatinLetter(char32_t c, int codePage) {
     Character ch{Script::kLatin, kRare};
     char32_t lower = c;
     if ((IsBetween(c, 0xC0, 0xDE) && c != 0xD7)) {
@@ -76,7 +71,11 @@ Character LatinLetter(char32_t c) {
         lower = U'đ';
     }
     ch.upper = lower != c;
-    for (const LetterWeight& w : kLatin) {
+    const CodePageRow* row = RowOf(codePage);
+    const std::span<const LetterWeight> letters = row != nullptr && !row->letters.empty()
+                                                      ? row->letters
+                                                      : std::span<const LetterWeight>(kLatin);
+    for (const LetterWeight& w : letters) {
         if (w.lower == lower) {
             ch.logLikelihood = w.logLikelihood - (ch.upper ? 1.5 : 0);
             break;
@@ -179,7 +178,7 @@ Character Classify(char32_t c, int codePage) {
                 std::u32string_view(U"aeiouyAEIOUY").find(c) != std::u32string_view::npos};
     }
     if (c < 0xA0) return {Script::kNone, kImpossible};  // C1 controls
-    if (IsBetween(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) return LatinLetter(c);
+    if (IsBetween(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) return LatinLetter(c, codePage);
     if (IsBetween(c, 0x1EA0, 0x1EF9)) {
         // Vietnamese letters with a tone mark.
         Character ch{Script::kLatin, -5, c % 2 == 0, true};
@@ -189,10 +188,19 @@ Character Classify(char32_t c, int codePage) {
     if (IsBetween(c, 0x300, 0x36F)) return {Script::kNone, kRare};  // weighed with its letter
     if (IsBetween(c, 0x370, 0x3FF)) return GreekLetter(c);
     if (IsBetween(c, 0x400, 0x4FF)) return CyrillicLetter(c);
-    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, -3.5};
+    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, -3.2};
     if (IsBetween(c, 0x591, 0x5C7)) return {Script::kHebrew, -5};
-    if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.5};
+    if (c == 0x640) return {Script::kArabic, -8};  // the tatweel, a stretch of the line
+    if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.2};
     if (IsBetween(c, 0x64B, 0x652)) return {Script::kArabic, -5};
+    // The letters Persian and Urdu add (پ چ ژ ک گ ی ...), ک and ی as common as any.
+    if (c == 0x6A9 || c == 0x6CC) return {Script::kArabic, -3.5};
+    if (IsBetween(c, 0x671, 0x6D3)) return {Script::kArabic, -5};
+    if (c == 0x60C || c == 0x61B || c == 0x61F) return {Script::kNone, -5};  // ، ؛ ؟
+    if (IsBetween(c, 0x660, 0x669) || IsBetween(c, 0x6F0, 0x6F9)) return {Script::kNone, -6};
+    // The zero-width non-joiner inside Persian words, the marks of direction in mixed text.
+    if (c == 0x200C) return {Script::kNone, -6};
+    if (c == 0x200E || c == 0x200F) return {Script::kNone, -7};
     if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, IsBetween(c, 0xE3F, 0xE3F) ? -8 : -3.3};
     if (IsBetween(c, 0xE50, 0xE59)) return {Script::kThai, -7};
     if (IsBetween(c, 0x3041, 0x3096)) return {Script::kKana, -4.5};
@@ -236,6 +244,15 @@ bool IsNative(Script script, int codePage) {
     return row != nullptr && (row->scripts & Scripts({script})) != 0;
 }
 
+// Signs that may stand between two letters of a word: apostrophes, the middle dot, dashes, the
+// Hebrew geresh and gershayim, a no-break space, the soft hyphen, the marks of direction.
+bool MayStandInWord(char32_t c) {
+    return std::u32string_view(
+               U"\u00A0\u00AD\u00B7\u2010\u2011\u2013\u2014\u2018\u2019"
+               U"\u05F3\u05F4\u200C\u200D\u200E\u200F")
+               .find(c) != std::u32string_view::npos;
+}
+
 bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
 
 // One CJK character alone against Latin letters (très read as tr鑣 s): the bytes of a Western
@@ -265,6 +282,9 @@ double Plausibility(std::u32string_view text, int codePage) {
         wordHasLower = false;
         wordScript = Script::kNone;
     };
+    // Signs beyond ASCII right after a letter: followed by a letter again, they stand inside a
+    // word, as the bytes of another code page's letters do (mo¿e, wy³¹cznie).
+    int signsAfterLetter = 0;
     for (const char32_t c : text) {
         Character ch = Classify(c, codePage);
         if (IsBetween(c, 0x300, 0x36F)) {
@@ -294,6 +314,17 @@ double Plausibility(std::u32string_view text, int codePage) {
         if (!IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
         score += ch.logLikelihood;
         const bool letter = ch.script != Script::kNone;
+        if (letter && signsAfterLetter > 0) score -= 5 * signsAfterLetter;
+        // ¿ and ¡ open a sentence: never right after a letter.
+        if ((c == U'¿' || c == U'¡') && previous.script != Script::kNone) score -= 5;
+        if (letter) {
+            signsAfterLetter = 0;
+        } else if (c >= 0xA0 && !IsBetween(c, 0x300, 0x36F) && !MayStandInWord(c) &&
+                   (previous.script != Script::kNone || signsAfterLetter > 0)) {
+            ++signsAfterLetter;
+        } else {
+            signsAfterLetter = 0;
+        }
         if (letter) {
             if (wordLetters > 0 && !MayJoin(wordScript, ch.script)) score -= 4;
             // A capital after a small letter inside a word: ÄãºÃ, ДгєГ.
