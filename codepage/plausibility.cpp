@@ -52,7 +52,25 @@ constexpr double kGreek[25] = {-2.2, -4.9, -3.9, -4.1, -2.5, -5.5, -3.0, -4.3, -
                                -2.7, -2.5, -3.2, -4.8, -4.4, -6.2, -4.0};
 constexpr std::u32string_view kGreekVowels = U"αεηιουωάέήίόύώϊϋΐΰ";
 
+// Hebrew letter frequencies, א to ת, final forms in their places.
+constexpr double kHebrew[27] = {-3.0, -3.3, -4.5, -3.8, -2.5, -2.3, -4.6, -4.0, -4.5,
+                                -2.2, -5.0, -3.7, -2.9, -3.5, -3.0, -4.0, -3.4, -4.2,
+                                -3.7, -6.0, -4.0, -6.0, -4.5, -4.0, -3.0, -3.3, -3.0};
+
 bool IsBetween(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+// Hebrew writes five letters in a final form at the end of a word, and only there.
+bool IsHebrewFinal(char32_t c) {
+    return c == U'ך' || c == U'ם' || c == U'ן' || c == U'ף' || c == U'ץ';
+}
+bool HasHebrewFinal(char32_t c) {
+    return c == U'כ' || c == U'מ' || c == U'נ' || c == U'פ' || c == U'צ';
+}
+
+// A Greek vowel with the accent that every word of more than one syllable carries.
+bool IsGreekAccented(char32_t c) {
+    return std::u32string_view(U"άέήίόύώΐΰΆΈΉΊΌΎΏ").find(c) != std::u32string_view::npos;
+}
 
 Character LatinLetter(char32_t c, int codePage) {
     Character ch{Script::kLatin, kRare};
@@ -188,7 +206,7 @@ Character Classify(char32_t c, int codePage) {
     if (IsBetween(c, 0x300, 0x36F)) return {Script::kNone, kRare};  // weighed with its letter
     if (IsBetween(c, 0x370, 0x3FF)) return GreekLetter(c);
     if (IsBetween(c, 0x400, 0x4FF)) return CyrillicLetter(c);
-    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, -3.2};
+    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, kHebrew[c - 0x5D0]};
     if (IsBetween(c, 0x591, 0x5C7)) return {Script::kHebrew, -5};
     if (c == 0x640) return {Script::kArabic, -8};  // the tatweel, a stretch of the line
     if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.2};
@@ -273,10 +291,20 @@ double Plausibility(std::u32string_view text, int codePage) {
     int wordLetters = 0;
     bool wordHasVowel = false;
     bool wordHasLower = false;
+    bool wordHasAccent = false;
+    bool previousUpper = false;
     Script wordScript = Script::kNone;
     const auto endWord = [&] {
         const bool alphabetic = wordScript == Script::kCyrillic || wordScript == Script::kGreek;
         if (alphabetic && wordLetters >= 2 && !wordHasVowel) score -= 5;
+        // Greek in small letters accents every word of two syllables or more.
+        if (wordScript == Script::kGreek && wordLetters >= 4 && wordHasLower && !wordHasAccent) {
+            score -= 3;
+        }
+        if (wordScript == Script::kHebrew && wordLetters >= 2 && HasHebrewFinal(previousCode)) {
+            score -= 3;
+        }
+        wordHasAccent = false;
         wordLetters = 0;
         wordHasVowel = false;
         wordHasLower = false;
@@ -329,6 +357,10 @@ double Plausibility(std::u32string_view text, int codePage) {
             if (wordLetters > 0 && !MayJoin(wordScript, ch.script)) score -= 4;
             // A capital after a small letter inside a word: ÄãºÃ, ДгєГ.
             if (ch.upper && wordHasLower) score -= 4;
+            // A word in capitals: only its first costs what a capital does.
+            if (ch.upper && previousUpper && wordLetters > 0) score += 1.5;
+            if (ch.script == Script::kHebrew && IsHebrewFinal(previousCode)) score -= 5;
+            wordHasAccent = wordHasAccent || IsGreekAccented(c);
             if (wordScript == Script::kNone || wordScript == Script::kAsciiLetter) {
                 wordScript = ch.script;
             }
@@ -338,6 +370,7 @@ double Plausibility(std::u32string_view text, int codePage) {
         } else if (!IsBetween(c, 0x300, 0x36F)) {
             endWord();
         }
+        previousUpper = letter && ch.upper;
         beforePrevious = previous.script;
         previous = ch;
         previousCode = c;
