@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "codepage/encoding.h"
+#include "language_letters.h"
 
 namespace kalvex::codepage::detail {
 
@@ -55,48 +56,6 @@ constexpr ScriptSet Scripts(std::initializer_list<Script> scripts) {
 }
 inline constexpr ScriptSet kEveryScript = 0xFFFF;
 
-// A letter beyond ASCII (in lower case) and how often it appears in the code page's languages'
-// texts: ln of its share of running text. A capital weighs a little less.
-struct LetterWeight {
-    char32_t lower;
-    double logLikelihood;
-};
-
-// The letters beyond ASCII of the languages each Latin-script code page serves. A letter the
-// code page holds but its languages do not write (ø or ³ read from Polish bytes in Windows-1252,
-// ø from Czech bytes in Windows-1254) is rare: it is what another code page's bytes look like.
-inline constexpr LetterWeight kCentralEuropeanLetters[] = {
-    {U'ą', -5.5}, {U'ć', -6.5}, {U'ę', -5.5}, {U'ł', -5},   {U'ń', -6.5}, {U'ó', -5.5},
-    {U'ś', -6},   {U'ź', -7.5}, {U'ż', -6},   {U'á', -5},   {U'č', -5.5}, {U'ď', -7.5},
-    {U'é', -5},   {U'ě', -5.5}, {U'í', -5},   {U'ň', -7},   {U'ř', -5.5}, {U'š', -5.5},
-    {U'ť', -7},   {U'ú', -6.5}, {U'ů', -6.5}, {U'ý', -5.5}, {U'ž', -5.5}, {U'ö', -6},
-    {U'ő', -6.5}, {U'ü', -6.5}, {U'ű', -7},   {U'ä', -8},   {U'ĺ', -9},   {U'ľ', -7.5},
-    {U'ô', -8},   {U'ŕ', -9},   {U'ă', -6},   {U'â', -6.5}, {U'î', -6.5}, {U'ș', -6},
-    {U'ş', -6},   {U'ț', -6},   {U'ţ', -6},   {U'đ', -7.5}, {U'ë', -7},   {U'ç', -7},
-};
-inline constexpr LetterWeight kWesternLetters[] = {
-    {U'é', -4.5}, {U'è', -5.5}, {U'à', -5.5}, {U'ç', -6},   {U'ü', -5.5}, {U'ö', -6},
-    {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -6},   {U'í', -6},   {U'ó', -6},
-    {U'ú', -6.5}, {U'ê', -6},   {U'â', -6.5}, {U'ô', -6.5}, {U'î', -7},   {U'û', -7.5},
-    {U'ë', -7.5}, {U'ï', -7.5}, {U'ã', -6.5}, {U'õ', -7.5}, {U'ù', -7.5}, {U'ì', -7.5},
-    {U'ò', -7.5}, {U'å', -7},   {U'ø', -7},   {U'æ', -7.5}, {U'œ', -7.5}, {U'ý', -10},
-    {U'ÿ', -9.5}, {U'ð', -12},  {U'þ', -12},  {U'š', -9},   {U'ž', -9},
-};
-inline constexpr LetterWeight kTurkishLetters[] = {
-    {U'ç', -5}, {U'ğ', -5.5}, {U'ı', -4.5}, {U'ö', -5.5}, {U'ş', -5}, {U'ü', -5},
-    {U'â', -7}, {U'î', -8},   {U'û', -8},   {U'é', -8},   {U'à', -9}, {U'ä', -9},
-};
-inline constexpr LetterWeight kBalticLetters[] = {
-    {U'ą', -6.5}, {U'č', -6}, {U'ę', -7}, {U'ė', -6},   {U'į', -6.5}, {U'š', -5.5}, {U'ų', -6},
-    {U'ū', -6},   {U'ž', -6}, {U'ā', -5}, {U'ē', -5.5}, {U'ģ', -7.5}, {U'ī', -5.5}, {U'ķ', -7.5},
-    {U'ļ', -7},   {U'ņ', -7}, {U'ä', -6}, {U'õ', -6.5}, {U'ö', -7},   {U'ü', -6.5},
-};
-inline constexpr LetterWeight kVietnameseLetters[] = {
-    {U'à', -5}, {U'á', -5}, {U'â', -5}, {U'ã', -6},   {U'è', -6}, {U'é', -5.5}, {U'ê', -5},
-    {U'ì', -6}, {U'í', -6}, {U'ò', -6}, {U'ó', -5.5}, {U'ô', -5}, {U'õ', -7},   {U'ù', -6},
-    {U'ú', -6}, {U'ý', -7}, {U'ă', -5}, {U'đ', -5},   {U'ơ', -5}, {U'ư', -4.5},
-};
-
 struct CodePageRow {
     Encoding encoding;  // name, number, aliases, shown by name in the menu
     std::string_view iconvName;
@@ -106,8 +65,11 @@ struct CodePageRow {
     // bytes are read. Not the reader's own: that one gains on top of this.
     double prior;
     std::span<const std::string_view> detectorNames;  // uchardet's names it stands for
-    // Its languages' letters beyond ASCII, for a Latin-script code page; empty: any language's.
-    std::span<const LetterWeight> letters;
+    // The letters beyond ASCII of each language it serves, for a Latin-script code page. A
+    // letter the code page holds but none of its languages writes (ø or ³ read from Polish bytes
+    // in Windows-1252) is rare: it is what another code page's bytes look like. Empty: one that
+    // holds every script, or none of Latin's beyond ASCII.
+    std::span<const LanguageLetters> latinLanguages;
     // The languages (ISO 639 codes, space-separated) whose Windows systems write in it.
     std::string_view languages;
 };
@@ -209,7 +171,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -1.5,
                 k1250Detected,
-                kCentralEuropeanLetters,
+                kCentralEuropeanLanguages,
                 "pl cs sk hu sl hr ro sq bs"},
     CodePageRow{{"Windows-1251", 1251, kNoNames, true},
                 "CP1251",
@@ -225,7 +187,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -0.5,
                 k1252Detected,
-                kWesternLetters,
+                kWesternLanguages,
                 "en af ca cy da de es eu fi fo fr ga gd gl id is it lb ms nb nl nn no pt sv sw"},
     CodePageRow{{"Windows-1253", 1253, kNoNames, false},
                 "CP1253",
@@ -241,7 +203,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -1.5,
                 k1254Detected,
-                kTurkishLetters,
+                kTurkishLanguages,
                 "tr az"},
     CodePageRow{{"Windows-1255", 1255, kNoNames, false},
                 "CP1255",
@@ -265,7 +227,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -2,
                 k1257Detected,
-                kBalticLetters,
+                kBalticLanguages,
                 "et lv lt"},
     CodePageRow{{"Windows-1258", 1258, kNoNames, false},
                 "CP1258",
@@ -273,7 +235,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kLatin}),
                 -2,
                 k1258Detected,
-                kVietnameseLetters,
+                kVietnameseLanguages,
                 "vi"},
 };
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
+#include <vector>
 
 #include "code_page_table.h"
 #include "common_characters.h"
@@ -17,14 +20,15 @@ struct Character {
     double logLikelihood = 0;
     bool upper = false;
     bool vowel = false;
+    char32_t latinLower = 0;  // a Latin letter beyond ASCII: its small form
 };
 
 constexpr double kRare = -11;
 constexpr double kImpossible = -15;
 
 // Letters beyond ASCII in the Latin-script languages of all the code pages together, for a text
-// read in one that holds any script (or none of them). Icelandic ð þ and the like stay rare: they
-// are what Turkish and Vietnamese bytes look like in the wrong code page.
+// read in one that holds any script (or none of Latin's letters beyond ASCII). Icelandic ð þ and
+// the like stay rare: they are what Turkish and Vietnamese bytes look like in the wrong code page.
 constexpr LetterWeight kLatin[] = {
     {U'é', -4},   {U'è', -5.5}, {U'à', -5.5}, {U'ç', -5.5}, {U'ü', -5},   {U'ö', -5.5},
     {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -5.5}, {U'í', -5.5}, {U'ó', -5.5},
@@ -72,6 +76,13 @@ bool IsGreekAccented(char32_t c) {
     return std::u32string_view(U"άέήίόύώΐΰΆΈΉΊΌΎΏ").find(c) != std::u32string_view::npos;
 }
 
+double LetterLikelihood(std::span<const LetterWeight> letters, char32_t lower) {
+    for (const LetterWeight& w : letters) {
+        if (w.lower == lower) return w.logLikelihood;
+    }
+    return kRare;
+}
+
 Character LatinLetter(char32_t c, int codePage) {
     Character ch{Script::kLatin, kRare};
     char32_t lower = c;
@@ -89,15 +100,12 @@ Character LatinLetter(char32_t c, int codePage) {
         lower = U'đ';
     }
     ch.upper = lower != c;
+    ch.latinLower = lower;
     const CodePageRow* row = RowOf(codePage);
-    const std::span<const LetterWeight> letters = row != nullptr && !row->letters.empty()
-                                                      ? row->letters
-                                                      : std::span<const LetterWeight>(kLatin);
-    for (const LetterWeight& w : letters) {
-        if (w.lower == lower) {
-            ch.logLikelihood = w.logLikelihood - (ch.upper ? 1.5 : 0);
-            break;
-        }
+    if (row != nullptr && !row->latinLanguages.empty()) {
+        ch.logLikelihood = 0;  // weighed by each of the code page's languages in turn
+    } else {
+        ch.logLikelihood = LetterLikelihood(kLatin, lower) - (ch.upper ? 1.5 : 0);
     }
     ch.vowel = std::u32string_view(U"àáâãäåæèéêëìíîïòóôõöøùúûüýÿăąęěıœơưőűūāēīėįų").find(lower) !=
                std::u32string_view::npos;
@@ -310,6 +318,13 @@ double Plausibility(std::u32string_view text, int codePage) {
         wordHasLower = false;
         wordScript = Script::kNone;
     };
+    // The Latin letters beyond ASCII, weighed by each language of the code page: the text is in
+    // one of them.
+    const CodePageRow* row = RowOf(codePage);
+    const std::span<const LanguageLetters> languages =
+        row != nullptr ? row->latinLanguages : std::span<const LanguageLetters>();
+    std::vector<double> languageScores(languages.size(), 0.0);
+    bool latinLetters = false;
     // Signs beyond ASCII right after a letter: followed by a letter again, they stand inside a
     // word, as the bytes of another code page's letters do (mo¿e, wy³¹cznie).
     int signsAfterLetter = 0;
@@ -338,6 +353,13 @@ double Plausibility(std::u32string_view text, int codePage) {
         }
         if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
             score -= 4;
+        }
+        if (ch.latinLower != 0 && !languages.empty()) {
+            latinLetters = true;
+            for (std::size_t i = 0; i < languages.size(); ++i) {
+                languageScores[i] +=
+                    LetterLikelihood(languages[i].letters, ch.latinLower) - (ch.upper ? 1.5 : 0);
+            }
         }
         if (!IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
         score += ch.logLikelihood;
@@ -377,6 +399,13 @@ double Plausibility(std::u32string_view text, int codePage) {
     }
     endWord();
     if (LoneCjkInLatinWord(beforePrevious, previous.script, Script::kNone)) score -= 4;
+    if (latinLetters) {
+        // ln of the mean of the languages' likelihoods, each language as likely as another.
+        const double best = *std::max_element(languageScores.begin(), languageScores.end());
+        double sum = 0;
+        for (const double l : languageScores) sum += std::exp(l - best);
+        score += best + std::log(sum / double(languageScores.size()));
+    }
     return score;
 }
 
