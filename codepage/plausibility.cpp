@@ -195,6 +195,16 @@ double PunctuationWeight(char32_t c) {
     }
 }
 
+// Thai letters and marks in three tiers of frequency: the few dozen most of a text is made of,
+// the less used, and the rare (old letters, the doubled tone marks, signs).
+double ThaiLikelihood(char32_t c) {
+    constexpr std::u32string_view kCommon = U"านรอกเงม่ยัวล้ทิดตีสะคไบปหขุืู์แจพชโใำ";
+    constexpr std::u32string_view kLessUsed = U"ถผฝฟภศษซญณธฉึ็ฮฐฒฑฎฏฌ";
+    if (kCommon.find(c) != std::u32string_view::npos) return -3.2;
+    if (kLessUsed.find(c) != std::u32string_view::npos) return -5.5;
+    return -8;
+}
+
 Character Classify(char32_t c, int codePage) {
     if (c < 0x80) {
         const bool letter = IsBetween(c, 'a', 'z') || IsBetween(c, 'A', 'Z');
@@ -227,7 +237,7 @@ Character Classify(char32_t c, int codePage) {
     // The zero-width non-joiner inside Persian words, the marks of direction in mixed text.
     if (c == 0x200C) return {Script::kNone, -6};
     if (c == 0x200E || c == 0x200F) return {Script::kNone, -7};
-    if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, IsBetween(c, 0xE3F, 0xE3F) ? -8 : -3.3};
+    if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, ThaiLikelihood(c)};
     if (IsBetween(c, 0xE50, 0xE59)) return {Script::kThai, -7};
     if (IsBetween(c, 0x3041, 0x3096)) return {Script::kKana, -4.5};
     if (IsBetween(c, 0x30A1, 0x30FA)) return {Script::kKana, -5.5};
@@ -249,6 +259,7 @@ bool IsThaiMark(char32_t c) {
     return c == 0xE31 || IsBetween(c, 0xE34, 0xE3A) || IsBetween(c, 0xE47, 0xE4E);
 }
 bool IsThaiConsonant(char32_t c) { return IsBetween(c, 0xE01, 0xE2E); }
+bool IsThaiToneMark(char32_t c) { return IsBetween(c, 0xE48, 0xE4B); }
 bool IsThaiLeadingVowel(char32_t c) { return IsBetween(c, 0xE40, 0xE44); }
 
 // Scripts that may meet inside a word without a space: CJK scripts with each other and with
@@ -344,6 +355,8 @@ double Plausibility(std::u32string_view text, int codePage) {
                 ch.logLikelihood -= 8;
             }
             if (IsThaiLeadingVowel(previousCode) && !IsThaiConsonant(c)) ch.logLikelihood -= 6;
+            // One tone mark to a syllable.
+            if (IsThaiToneMark(c) && IsThaiToneMark(previousCode)) ch.logLikelihood -= 8;
         }
         // Vietnamese spelling: đ starts a syllable, ă closes one before a consonant.
         if ((c == U'đ' || c == U'Đ') && wordLetters > 0) ch.logLikelihood -= 5;
