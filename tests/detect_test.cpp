@@ -70,6 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"GBK, no locale", "GBK", "你好", "C", "GBK"},
         // ASCII reads the same everywhere.
         DetectCase{"ASCII", "", "hello", "ja_JP.UTF-8", "UTF-8"},
+        // Every code page offered is read under any locale, the reader's only weighing in.
+        DetectCase{"Polish", "1250", "Błąd wewnętrzny", "en_US.UTF-8", "1250"},
+        DetectCase{"Lithuanian", "1257", "Gruzinų (Prancūzija)", "zh_CN.UTF-8", "1257"},
+        DetectCase{"Arabic", "1256", "خيارات البحث", "en_US.UTF-8", "1256"},
+        DetectCase{"Hebrew", "1255", "סוגריים מקוננים עמוק מדי", "zh_CN.UTF-8", "1255"},
+        DetectCase{"Czech", "1250", "Heslo nesmí být znovu změněno", "zh_CN.UTF-8", "1250"},
+        // « » alone are no Thai.
+        DetectCase{"guillemets", "1252", "« Fichier »", "en_US.UTF-8", "1252"},
+        // UTF-8 of three characters or more is UTF-8, whatever the reader's code page.
+        DetectCase{"UTF-8 Icelandic", "UTF-8", "Suðurland", "zh_CN.UTF-8", "UTF-8"},
+        DetectCase{"UTF-8 micro sign", "UTF-8", "< µs", "zh_CN.UTF-8", "UTF-8"},
+        // Shorter, its reading still weighs more than GBK's C农.
+        DetectCase{"UTF-8 Vietnamese", "UTF-8", "Cũ", "zh_CN.UTF-8", "UTF-8"},
         // Every byte reads in Windows-1256, a candidate under every locale: bytes that nothing
         // else takes are Persian, not an error.
         DetectCase{"only Windows-1256 reads it", "", "\x81\x98\x81", "zh_CN.UTF-8", "1256"}));
