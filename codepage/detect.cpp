@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +64,22 @@ const std::bitset<128>& UnreadBytes(const Encoding& encoding) {
         }
     }
     return *table;
+}
+
+// Whether valid UTF-8 of kUtf8Always characters or more reads as text: no C1 control, no
+// private use character, no combining mark but on a letter.
+bool ReadsAsText(std::u32string_view text) {
+    if (text.size() < kUtf8Always) return false;
+    char32_t previous = U' ';
+    for (const char32_t c : text) {
+        if ((c >= 0x80 && c < 0xA0) || (c >= 0xE000 && c < 0xF900)) return false;
+        const bool combining = c >= 0x300 && c < 0x370;
+        const bool afterLetter =
+            previous >= 0xC0 || (previous < 0x80 && std::isalpha(static_cast<int>(previous)));
+        if (combining && !afterLetter) return false;
+        previous = c;
+    }
+    return true;
 }
 
 std::u32string CodePoints(std::string_view utf8) {
@@ -164,12 +181,15 @@ class Detection {
             kStatisticsVote * std::min(1.0, double(m_sample.size()) / double(kStatisticsFrom));
         const auto voted = [&](int codePage) { return vote == codePage ? weight : 0; };
         // Valid UTF-8 of a few characters is UTF-8: no code page's text is valid UTF-8 that long
-        // but by rare chance.
-        if (utf8 && CodePoints(m_sample).size() >= kUtf8Always) return {nullptr};
+        // but by rare chance, and then it reads as no text (GBK's 同 after a space is UTF-8's
+        // accent U+036C on nothing).
+        const std::u32string asUtf8 = utf8 ? CodePoints(m_sample) : std::u32string();
+        if (utf8 && ReadsAsText(asUtf8)) return {nullptr};
+        // Shorter valid UTF-8 is outweighed only by the reader's own code page.
+        const bool readerOnly = utf8 && asUtf8.size() < kUtf8Always;
         std::vector<Entry*> ranked;
         for (Entry& entry : m_entries) {
-            // Valid UTF-8 is outweighed only by the reader's own code page.
-            if (utf8 && !(entry.encoding == m_reader)) continue;
+            if (readerOnly && !(entry.encoding == m_reader)) continue;
             const DecodeResult sample = Decode(m_sample, entry.encoding);
             if (RuledOut(entry, sample)) continue;
             entry.score =
@@ -181,10 +201,9 @@ class Detection {
         std::stable_sort(ranked.begin(), ranked.end(),
                          [](const Entry* a, const Entry* b) { return a->score > b->score; });
         if (utf8) {
-            const std::u32string text = CodePoints(m_sample);
             std::size_t multiByte = 0;
-            for (const char32_t c : text) multiByte += c >= 0x80;
-            const double score = Plausibility(text, kUtf8CodePage) +
+            for (const char32_t c : asUtf8) multiByte += c >= 0x80;
+            const double score = Plausibility(asUtf8, kUtf8CodePage) +
                                  kUtf8Bonus * double(multiByte) + voted(kUtf8CodePage);
             if (ranked.empty() || ranked.front()->score <= score) ranked.clear();
             ranked.push_back(nullptr);

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // UTF-8 of three characters or more is UTF-8, whatever the reader's code page.
         DetectCase{"UTF-8 Icelandic", "UTF-8", "Suðurland", "zh_CN.UTF-8", "UTF-8"},
         DetectCase{"UTF-8 micro sign", "UTF-8", "< µs", "zh_CN.UTF-8", "UTF-8"},
+        // GBK's 同 (CD AC) is also valid UTF-8, an accent on a space: no UTF-8 text.
+        DetectCase{"GBK that is valid UTF-8", "GBK", "ls 同 -l", "en_US.UTF-8", "GBK"},
         // Shorter, its reading still weighs more than GBK's C农.
         DetectCase{"UTF-8 Vietnamese", "UTF-8", "Cũ", "zh_CN.UTF-8", "UTF-8"},
         // Every byte reads in Windows-1256, a candidate under every locale: bytes that nothing
