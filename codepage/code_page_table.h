@@ -70,6 +70,9 @@ struct CodePageRow {
     // in Windows-1252) is rare: it is what another code page's bytes look like. Empty: one that
     // holds every script, or none of Latin's beyond ASCII.
     std::span<const LanguageLetters> latinLanguages;
+    // For such a code page: how much likelier each ASCII letter a..z is in its languages' texts
+    // than in the Latin-script ones' together (ln of the ratio). Empty: no weight either way.
+    std::span<const double> asciiLetters;
     // The languages (ISO 639 codes, space-separated) whose Windows systems write in it.
     std::string_view languages;
 };
@@ -115,6 +118,7 @@ inline constexpr std::array kCodePages = {
                 0,
                 kUtf8Detected,
                 {},
+                {},
                 ""},
     CodePageRow{{"GBK", kGbkCodePage, kGbkAliases, true},
                 "CP936",
@@ -122,6 +126,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan}),
                 0,
                 kGbkDetected,
+                {},
                 {},
                 "zh"},
     // Reads all that GBK reads, the same: only bytes GBK rejects make it the likelier.
@@ -132,6 +137,7 @@ inline constexpr std::array kCodePages = {
                 -3,
                 kNoNames,
                 {},
+                {},
                 ""},
     CodePageRow{{"Big5", kBig5CodePage, kBig5Aliases, true},
                 "CP950",
@@ -139,6 +145,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan}),
                 -1,
                 kBig5Detected,
+                {},
                 {},
                 ""},
     CodePageRow{{"Shift_JIS", kShiftJisCodePage, kShiftJisAliases, true},
@@ -148,6 +155,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 kShiftJisDetected,
                 {},
+                {},
                 "ja"},
     CodePageRow{{"EUC-KR", kKoreanCodePage, kKoreanAliases, true},
                 "CP949",
@@ -155,6 +163,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHan, Script::kHangul}),
                 -1,
                 kKoreanDetected,
+                {},
                 {},
                 "ko"},
     CodePageRow{{"Windows-874", 874, kThaiAliases, false},
@@ -164,6 +173,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 kThaiDetected,
                 {},
+                {},
                 "th"},
     CodePageRow{{"Windows-1250", 1250, kNoNames, false},
                 "CP1250",
@@ -172,6 +182,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 k1250Detected,
                 kCentralEuropeanLanguages,
+                kWindows1250AsciiLetters,
                 "pl cs sk hu sl hr ro sq bs"},
     CodePageRow{{"Windows-1251", 1251, kNoNames, true},
                 "CP1251",
@@ -179,6 +190,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kCyrillic}),
                 -1,
                 k1251Detected,
+                {},
                 {},
                 "ru uk bg be sr mk kk ky tt mn"},
     CodePageRow{{"Windows-1252", 1252, kNoNames, true},
@@ -188,6 +200,7 @@ inline constexpr std::array kCodePages = {
                 -0.5,
                 k1252Detected,
                 kWesternLanguages,
+                kWindows1252AsciiLetters,
                 "en af ca cy da de es eu fi fo fr ga gd gl id is it lb ms nb nl nn no pt sv sw"},
     CodePageRow{{"Windows-1253", 1253, kNoNames, false},
                 "CP1253",
@@ -195,6 +208,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kGreek}),
                 -1,
                 k1253Detected,
+                {},
                 {},
                 "el"},
     CodePageRow{{"Windows-1254", 1254, kNoNames, false},
@@ -204,6 +218,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 k1254Detected,
                 kTurkishLanguages,
+                kWindows1254AsciiLetters,
                 "tr az"},
     CodePageRow{{"Windows-1255", 1255, kNoNames, false},
                 "CP1255",
@@ -211,6 +226,7 @@ inline constexpr std::array kCodePages = {
                 Scripts({Script::kHebrew}),
                 -1,
                 k1255Detected,
+                {},
                 {},
                 "he iw"},
     CodePageRow{{"Windows-1256", 1256, kNoNames, false},
@@ -220,6 +236,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 k1256Detected,
                 {},
+                {},
                 "ar fa ur"},
     CodePageRow{{"Windows-1257", 1257, kNoNames, false},
                 "CP1257",
@@ -228,6 +245,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 k1257Detected,
                 kBalticLanguages,
+                kWindows1257AsciiLetters,
                 "et lv lt"},
     CodePageRow{{"Windows-1258", 1258, kNoNames, false},
                 "CP1258",
@@ -236,6 +254,7 @@ inline constexpr std::array kCodePages = {
                 -1,
                 k1258Detected,
                 kVietnameseLanguages,
+                kWindows1258AsciiLetters,
                 "vi"},
 };
 

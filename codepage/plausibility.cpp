@@ -24,6 +24,8 @@ struct Character {
 };
 
 constexpr double kRare = -11;
+// How much the ASCII letters' mix counts towards one Latin-script code page over another.
+constexpr double kAsciiLetterWeight = 2;
 constexpr double kImpossible = -15;
 
 // Letters beyond ASCII in the Latin-script languages of all the code pages together, for a text
@@ -366,6 +368,10 @@ double Plausibility(std::u32string_view text, int codePage) {
         }
         if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
             score -= 4;
+        }
+        if (ch.script == Script::kAsciiLetter && row != nullptr && !row->asciiLetters.empty()) {
+            ch.logLikelihood +=
+                kAsciiLetterWeight * row->asciiLetters[std::size_t((c | 0x20) - 'a')];
         }
         if (ch.latinLower != 0 && !languages.empty()) {
             latinLetters = true;
