@@ -66,6 +66,13 @@ LANGUAGES = [
     ("vi", "Windows-1258", "CP1258", None, "vi", "1258"),
 ]
 
+# The package of each folder of manual pages.
+MAN_PACKAGES = {"zh_CN": "manpages-zh", "zh_TW": "manpages-zh", "ja": "manpages-ja",
+                "pl": "manpages-pl", "cs": "manpages-cs", "hu": "manpages-hu",
+                "ru": "manpages-ru", "uk": "manpages-uk", "de": "manpages-de",
+                "fr": "manpages-fr", "es": "manpages-es", "el": "manpages-el",
+                "tr": "manpages-tr", "vi": "manpages-vi"}
+
 BUCKETS = [("very short", 1, 4), ("short", 5, 20), ("medium", 21, 80), ("long", 81, 200)]
 
 
@@ -132,9 +139,17 @@ def po_strings(po):
     return unescaped
 
 
+def package_files(package):
+    """The files a Debian package installed: only those, so that what else the machine has
+    installed does not change the set."""
+    listing = subprocess.run(["dpkg", "-L", package], check=True, capture_output=True, text=True)
+    return set(listing.stdout.splitlines())
+
+
 def qt_strings(suffix):
     texts = []
-    for path in sorted(glob.glob(f"{QT_DIR}/*_{suffix}.qm")):
+    owned = package_files("qt6-translations-l10n")
+    for path in sorted(p for p in glob.glob(f"{QT_DIR}/*_{suffix}.qm") if p in owned):
         po = subprocess.run([LCONVERT, "-i", path, "-of", "po", "-o", "-"], check=True,
                             capture_output=True).stdout.decode("utf-8", "replace")
         for s in po_strings(po):
@@ -167,7 +182,9 @@ def roff_text(line):
 
 def man_strings(folder):
     texts = []
-    paths = sorted(glob.glob(f"{MAN_DIR}/{folder}/man*/*.gz"))[:MAN_FILES]
+    owned = package_files(MAN_PACKAGES[folder])
+    paths = sorted(p for p in glob.glob(f"{MAN_DIR}/{folder}/man*/*.gz") if p in owned)
+    paths = paths[:MAN_FILES]
     for path in paths:
         try:
             with gzip.open(path, "rt", encoding="utf-8") as f:
