@@ -204,7 +204,10 @@ class Detection {
             std::size_t multiByte = 0;
             for (const char32_t c : asUtf8) multiByte += c >= 0x80;
             const double score = Plausibility(asUtf8, kUtf8CodePage) +
-                                 kUtf8Bonus * double(multiByte) + voted(kUtf8CodePage);
+                                 kUtf8Bonus * double(multiByte) +
+                                 // uchardet names any valid UTF-8 so: no evidence when the
+                                 // UTF-8 reads as no text.
+                                 (readerOnly ? voted(kUtf8CodePage) : 0);
             if (ranked.empty() || ranked.front()->score <= score) ranked.clear();
             ranked.push_back(nullptr);
         }

@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"UTF-8 micro sign", "UTF-8", "< µs", "zh_CN.UTF-8", "UTF-8"},
         // GBK's 同 (CD AC) is also valid UTF-8, an accent on a space: no UTF-8 text.
         DetectCase{"GBK that is valid UTF-8", "GBK", "ls 同 -l", "en_US.UTF-8", "GBK"},
+        // Where uchardet weighs in, too: it names any valid UTF-8 so.
+        DetectCase{"long GBK that is valid UTF-8", "GBK",
+                   "stty raw 同 -echo -icanon -isig -ixon -ixoff -opost min 1 time 0",
+                   "zh_CN.UTF-8", "GBK"},
         // Shorter, its reading still weighs more than GBK's C农.
         DetectCase{"UTF-8 Vietnamese", "UTF-8", "Cũ", "zh_CN.UTF-8", "UTF-8"},
         // Every byte reads in Windows-1256, a candidate under every locale: bytes that nothing
