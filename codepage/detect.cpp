@@ -32,6 +32,12 @@ constexpr double kStatisticsVote = 10;
 constexpr double kReaderPrior = 3;
 // Valid UTF-8 of this many characters or more is read as UTF-8 whatever else reads it.
 constexpr std::size_t kUtf8Always = 3;
+// A reading of this many characters beyond ASCII or more that scores below this many nats a
+// character on average is no text: on real translated texts the lowest average is about -8, on
+// random bytes the highest 99 in 100 stay below -8.8.
+constexpr std::size_t kNoTextFrom = 8;
+constexpr double kNoTextScore = -9;
+constexpr double kNoTextScoreOfSigns = -7;
 // Each character beyond ASCII that forms valid UTF-8 makes UTF-8 likelier than chance.
 constexpr double kUtf8Bonus = 1;
 
@@ -80,6 +86,31 @@ bool ReadsAsText(std::u32string_view text) {
         previous = c;
     }
     return true;
+}
+
+// A sign beyond ASCII that real texts seldom hold: not the quotation marks, dashes, ellipsis,
+// no-break space and middle dot that they do.
+bool IsSign(char32_t c) {
+    if (c == 0xA0 || c == 0xAB || c == 0xB7 || c == 0xBB) return false;
+    if ((c >= 0x2010 && c <= 0x201F) || c == 0x2026) return false;
+    return (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c < 0x2150);
+}
+
+// Whether a reading is no text at all: bytes that are no one's text (those that wrong keys
+// decrypt to) read in a code page that reads every byte. Real texts of this many characters
+// beyond ASCII score above the floor; random bytes below it.
+bool IsNoText(std::u32string_view text, double plausibility) {
+    std::size_t beyondAscii = 0;
+    std::size_t signs = 0;
+    for (const char32_t c : text) {
+        beyondAscii += c >= 0x80;
+        signs += IsSign(c);
+    }
+    if (beyondAscii < kNoTextFrom) return false;
+    // A reading that is signs as much as letters (‚ † « ¨ ÷ between Arabic letters) is no text
+    // at a higher score: real texts beyond ASCII are letters but for a few in a hundred.
+    const double floor = signs * 4 > beyondAscii ? kNoTextScoreOfSigns : kNoTextScore;
+    return plausibility < floor * double(beyondAscii);
 }
 
 std::u32string CodePoints(std::string_view utf8) {
@@ -192,9 +223,11 @@ class Detection {
             if (readerOnly && !(entry.encoding == m_reader)) continue;
             const DecodeResult sample = Decode(m_sample, entry.encoding);
             if (RuledOut(entry, sample)) continue;
-            entry.score =
-                entry.prior + Plausibility(CodePoints(sample.text), entry.encoding.codePage) +
-                voted(entry.encoding.codePage) + (entry.encoding == m_reader ? kReaderPrior : 0);
+            const std::u32string text = CodePoints(sample.text);
+            const double plausibility = Plausibility(text, entry.encoding.codePage);
+            if (IsNoText(text, plausibility)) continue;
+            entry.score = entry.prior + plausibility + voted(entry.encoding.codePage) +
+                          (entry.encoding == m_reader ? kReaderPrior : 0);
             ranked.push_back(&entry);
         }
         // Stable: on even scores the earlier candidate, GBK before all, comes first.

@@ -2,6 +2,7 @@
 // The detector on the cases that decide its design; its accuracy on a corpus is a benchmark.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -92,6 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Every byte reads in Windows-1256, a candidate under every locale: bytes that nothing
         // else takes are Persian, not an error.
         DetectCase{"only Windows-1256 reads it", "", "\x81\x98\x81", "zh_CN.UTF-8", "1256"}));
+
+// Every code page offered is read under any reader's locale: a sentence of its language, under
+// readers whose own code page is another one. A code page added to the table needs its sentence
+// here.
+TEST(Detect, ReadsEveryOfferedCodePageUnderAnyLocale) {
+    const std::map<std::string_view, std::string> sentences = {
+        {"GBK", "明天下午三点开会，请准时参加。"},
+        {"GB18030", "这个字𠮷不在GBK里。"},
+        {"Big5", "明天的會議改到下午三點。"},
+        {"Shift_JIS", "明日の会議は午後三時からです。"},
+        {"EUC-KR", "내일 회의는 오후 세 시에 시작합니다."},
+        {"Windows-874", "พรุ่งนี้มีประชุมตอนบ่ายสามโมง"},
+        {"Windows-1250", "Spotkanie zostało przełożone na jutro."},
+        {"Windows-1251", "Встреча перенесена на завтра."},
+        {"Windows-1252", "La réunion est reportée à demain."},
+        {"Windows-1253", "Η συνάντηση μεταφέρθηκε για αύριο."},
+        {"Windows-1254", "Toplantı yarın öğleden sonraya ertelendi."},
+        {"Windows-1255", "הפגישה נדחתה למחר אחר הצהריים."},
+        {"Windows-1256", "تم تأجيل الاجتماع إلى الغد."},
+        {"Windows-1257", "Susitikimas perkeltas į rytojaus popietę."},
+        {"Windows-1258", "Cuộc họp được dời sang chiều mai."},
+    };
+    for (const Encoding& encoding : KnownEncodings()) {
+        if (encoding == Utf8Encoding()) continue;
+        const auto sentence = sentences.find(encoding.name);
+        ASSERT_NE(sentence, sentences.end()) << encoding.name << " has no sentence here";
+        const EncodeResult written = Encode(sentence->second, encoding);
+        ASSERT_FALSE(written.error) << encoding.name;
+        for (const char* locale : {"en_US.UTF-8", "zh_CN.UTF-8", "ja_JP.UTF-8", "ar_EG.UTF-8"}) {
+            const std::optional<DetectedText> read =
+                ReadDetected(written.bytes, EncodingForLocale(locale));
+            ASSERT_TRUE(read.has_value()) << encoding.name << " under " << locale;
+            EXPECT_EQ(read->text, sentence->second) << encoding.name << " under " << locale;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kalvex::codepage
