@@ -161,9 +161,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "Strings of the %s half read right, by length: very short (1-4 characters) / short "
-        "(5-20) / medium (21-80) / long (81-200)\n\n| written in | strings | ",
+        "(5-20) / medium (21-80) / long (81-200)\n\n| written in | strings |",
         half.c_str());
-    for (const char* name : kReaderNames) std::printf("%s | ", name);
+    for (const char* name : kReaderNames) std::printf(" %s |", name);
     std::printf("\n|---|---|---|---|---|---|\n");
     bool met = true;
     std::vector<std::string> misses;
