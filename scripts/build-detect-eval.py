@@ -173,7 +173,9 @@ def roff_text(line):
     line = re.sub(r"\\\((..)", lambda m: ROFF_NAMED.get(m.group(1), "\x00"), line)
     line = re.sub(r"\\\[(\w+)\]", lambda m: ROFF_NAMED.get(m.group(1), "\x00"), line)
     line = line.replace("\\-", "-").replace("\\&", "").replace("\\e", "\\").replace("\\ ", " ")
-    line = line.replace("\\,", "").replace("\\/", "").replace("\\%", "").replace("\\~", " ").replace("\\|", "").replace("\\^", "")
+    for escape, text in (("\\,", ""), ("\\/", ""), ("\\%", ""), ("\\~", " "), ("\\|", ""),
+                         ("\\^", "")):
+        line = line.replace(escape, text)
     line = re.sub(r'\\".*', "", line)
     if "\\" in line or "\x00" in line:
         return None
