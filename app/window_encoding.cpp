@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/window_encoding.h"
 
-#include <QLocale>
+#include <QList>
 #include <QStringDecoder>
 #include <cstring>
 #include <optional>
 
 #include "codepage/detect.h"
+#include "codepage/reader_locale.h"
 #include "codepage/round_trip.h"
 #include "codepage/text_conversion.h"
 
@@ -30,9 +31,7 @@ codepage::Encoding WrittenEncoding(const EncodingChoice& choice) {
     return choice ? *choice : codepage::Utf8Encoding();
 }
 
-codepage::Encoding SystemLocaleEncoding() {
-    return codepage::EncodingForLocale(QLocale::system().name().toStdString());
-}
+codepage::Encoding SystemLocaleEncoding() { return codepage::ReaderEncoding(); }
 
 DecodedText ReadDecodedText(std::string_view bytes, const EncodingChoice& choice,
                             const codepage::Encoding& localeEncoding) {

@@ -8,7 +8,6 @@
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,19 +55,10 @@ std::optional<Encoding> UchardetAlone(std::string_view bytes) {
     uchardet_t detector = uchardet_new();
     uchardet_handle_data(detector, bytes.data(), bytes.size());
     uchardet_data_end(detector);
-    std::string charset = uchardet_get_charset(detector);
+    const std::string charset = uchardet_get_charset(detector);
     uchardet_delete(detector);
-    static const std::map<std::string, std::string> kNames = {
-        {"GB18030", "GBK"},      {"EUC-KR", "949"},       {"UHC", "949"},
-        {"TIS-620", "874"},      {"ISO-8859-11", "874"},  {"ISO-8859-1", "1252"},
-        {"ISO-8859-15", "1252"}, {"ISO-8859-2", "1250"},  {"ISO-8859-5", "1251"},
-        {"ISO-8859-7", "1253"},  {"ISO-8859-9", "1254"},  {"ISO-8859-8", "1255"},
-        {"ISO-8859-6", "1256"},  {"ISO-8859-13", "1257"}, {"VISCII", "1258"},
-        {"ASCII", "UTF-8"},
-    };
-    for (char& c : charset) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (const auto found = kNames.find(charset); found != kNames.end()) charset = found->second;
-    return FindEncoding(charset);
+    if (charset == "ASCII") return Utf8Encoding();
+    return EncodingForDetectorName(charset);
 }
 
 bool ReadsRight(std::string_view bytes, const Sample& sample, const std::optional<Encoding>& as) {

@@ -26,10 +26,10 @@
 #include "cipher/base64_fast.h"
 #include "cipher/cipher.h"
 #include "cipher/stream_decryptor.h"
+#include "codepage/reader_locale.h"
 #include "decoding_sink.h"
 #include "held_output.h"
 #include "line_front.h"
-#include "reader_encoding.h"
 
 namespace kalvex::cli {
 
@@ -90,7 +90,7 @@ class OnePassOutput {
     OnePassOutput(const PlainReading& reading, Output& out, Files& files)
         : m_reading(reading), m_plain(out, files) {
         if (reading.detect) {
-            m_detecting.emplace(ReaderEncoding(), m_plain, files);
+            m_detecting.emplace(codepage::ReaderEncoding(), m_plain, files);
         } else if (reading.encoding) {
             m_decoding.emplace(*reading.encoding, m_plain);
         }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "code_page_table.h"
 #include "fate_table.h"
 #include "utf8.h"
 
@@ -37,17 +38,14 @@ class Utf8Backend final : public Backend {
 
 }  // namespace
 
-// CP936 is GBK with the euro sign at 0x80, CP949 is the Unified Hangul Code, CP950 has
-// Microsoft's Big5 additions, CP932 is the Windows form of Shift_JIS (0x5C is the backslash, with
-// the NEC and IBM extensions).
-std::string IconvName(int codePage) {
-    if (codePage == 54936) return "GB18030";
-    return "CP" + std::to_string(codePage);
-}
+// The names are in the table of code pages: CP936 is GBK with the euro sign at 0x80, CP949 is the
+// Unified Hangul Code, CP950 has Microsoft's Big5 additions, CP932 is the Windows form of
+// Shift_JIS (0x5C is the backslash, with the NEC and IBM extensions).
+std::string IconvName(const Encoding& encoding) { return std::string(RowOf(encoding).iconvName); }
 
 std::unique_ptr<Backend> MakeBackend(const Encoding& encoding, Direction direction) {
     if (encoding.codePage == kUtf8CodePage) return std::make_unique<Utf8Backend>();
-    return MakeIconvBackend(IconvName(encoding.codePage), direction,
+    return MakeIconvBackend(IconvName(encoding), direction,
                             direction == Direction::kEncode ? &FateTableFor(encoding) : nullptr);
 }
 

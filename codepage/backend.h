@@ -59,6 +59,6 @@ std::unique_ptr<Backend> MakeIconvBackend(const std::string& codeName, Direction
                                           FateTable* fates);
 
 // glibc's name for the Windows table of a code page.
-std::string IconvName(int codePage);
+std::string IconvName(const Encoding& encoding);
 
 }  // namespace kalvex::codepage::detail

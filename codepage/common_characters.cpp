@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend.h"
+#include "code_page_table.h"
 #include "iconv_pool.h"
 
 namespace kalvex::codepage::detail {
@@ -54,7 +54,7 @@ constexpr std::u32string_view kTopHangul =
 template <std::size_t N, typename Index>
 void ReadRows(int codePage, int firstLead, int lastLead, int firstTrail, int lastTrail,
               std::bitset<N>& set, Index index) {
-    PooledIconv cd("WCHAR_T", IconvName(codePage));
+    PooledIconv cd("WCHAR_T", std::string(RowOf(codePage)->iconvName));
     if (!cd.IsOpen()) return;
     for (int lead = firstLead; lead <= lastLead; ++lead) {
         for (int trail = firstTrail; trail <= lastTrail; ++trail) {
@@ -89,11 +89,11 @@ struct Tiers {
         for (const char32_t c : kTopJapanese) topJapanese.set(ideograph(c));
         for (const char32_t c : kTopHangul) topHangul.set(hangul(c));
         // GB 2312 level 1, Big5's frequent characters, JIS X 0208 level 1, KS X 1001's Hangul.
-        ReadRows(936, 0xB0, 0xD7, 0xA1, 0xFE, gb2312, ideograph);
-        ReadRows(950, 0xA4, 0xC5, 0x40, 0x7E, big5, ideograph);
-        ReadRows(950, 0xA4, 0xC5, 0xA1, 0xFE, big5, ideograph);
-        ReadRows(932, 0x88, 0x98, 0x40, 0xFC, jis, ideograph);
-        ReadRows(949, 0xB0, 0xC8, 0xA1, 0xFE, commonHangul, hangul);
+        ReadRows(kGbkCodePage, 0xB0, 0xD7, 0xA1, 0xFE, gb2312, ideograph);
+        ReadRows(kBig5CodePage, 0xA4, 0xC5, 0x40, 0x7E, big5, ideograph);
+        ReadRows(kBig5CodePage, 0xA4, 0xC5, 0xA1, 0xFE, big5, ideograph);
+        ReadRows(kShiftJisCodePage, 0x88, 0x98, 0x40, 0xFC, jis, ideograph);
+        ReadRows(kKoreanCodePage, 0xB0, 0xC8, 0xA1, 0xFE, commonHangul, hangul);
         // A form both writings share is a top one in both.
         topTraditional |= topSimplified & big5;
         topJapanese |= topSimplified & jis;
@@ -117,11 +117,11 @@ Tier IdeographTier(char32_t c, int codePage) {
         return top[at] ? Tier::kTop : common[at] ? Tier::kCommon : Tier::kRare;
     };
     switch (codePage) {
-        case 936:
+        case kGbkCodePage:
             return tier(t.topSimplified, t.gb2312);
-        case 950:
+        case kBig5CodePage:
             return tier(t.topTraditional, t.big5);
-        case 932:
+        case kShiftJisCodePage:
             return tier(t.topJapanese, t.jis);
         default:
             return tier(t.topAny, t.commonAny);

@@ -1,88 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The code page a Windows system set to a language writes in, looked up from a locale name or a
-// language tag: the languages each Windows code page serves, and the regions that change it.
+// language tag: the languages each code page serves (the table of code pages), and the regions
+// and scripts that change it.
 #include <array>
 #include <string>
 
 #include "ascii_case.h"
+#include "code_page_table.h"
 #include "codepage/encoding.h"
 
 namespace kalvex::codepage {
 namespace {
-
-using std::string_view_literals::operator""sv;
-
-struct LanguageCodePage {
-    std::string_view language;
-    int codePage;
-};
-
-// The ANSI code page Windows gives each language.
-constexpr std::array kLanguages = {
-    LanguageCodePage{"ja", 932},
-    LanguageCodePage{"ko", 949},
-    // Cyrillic
-    LanguageCodePage{"ru", 1251},
-    LanguageCodePage{"uk", 1251},
-    LanguageCodePage{"bg", 1251},
-    LanguageCodePage{"be", 1251},
-    LanguageCodePage{"sr", 1251},
-    LanguageCodePage{"mk", 1251},
-    LanguageCodePage{"kk", 1251},
-    LanguageCodePage{"ky", 1251},
-    LanguageCodePage{"tt", 1251},
-    LanguageCodePage{"mn", 1251},
-    // Central European
-    LanguageCodePage{"pl", 1250},
-    LanguageCodePage{"cs", 1250},
-    LanguageCodePage{"sk", 1250},
-    LanguageCodePage{"hu", 1250},
-    LanguageCodePage{"sl", 1250},
-    LanguageCodePage{"hr", 1250},
-    LanguageCodePage{"ro", 1250},
-    LanguageCodePage{"sq", 1250},
-    LanguageCodePage{"bs", 1250},
-    LanguageCodePage{"el", 1253},
-    LanguageCodePage{"tr", 1254},
-    LanguageCodePage{"az", 1254},
-    LanguageCodePage{"he", 1255},
-    LanguageCodePage{"iw", 1255},
-    LanguageCodePage{"ar", 1256},
-    LanguageCodePage{"fa", 1256},
-    LanguageCodePage{"ur", 1256},
-    LanguageCodePage{"et", 1257},
-    LanguageCodePage{"lv", 1257},
-    LanguageCodePage{"lt", 1257},
-    LanguageCodePage{"vi", 1258},
-    LanguageCodePage{"th", 874},
-    // Western European
-    LanguageCodePage{"en", 1252},
-    LanguageCodePage{"af", 1252},
-    LanguageCodePage{"ca", 1252},
-    LanguageCodePage{"cy", 1252},
-    LanguageCodePage{"da", 1252},
-    LanguageCodePage{"de", 1252},
-    LanguageCodePage{"es", 1252},
-    LanguageCodePage{"eu", 1252},
-    LanguageCodePage{"fi", 1252},
-    LanguageCodePage{"fo", 1252},
-    LanguageCodePage{"fr", 1252},
-    LanguageCodePage{"ga", 1252},
-    LanguageCodePage{"gd", 1252},
-    LanguageCodePage{"gl", 1252},
-    LanguageCodePage{"id", 1252},
-    LanguageCodePage{"is", 1252},
-    LanguageCodePage{"it", 1252},
-    LanguageCodePage{"lb", 1252},
-    LanguageCodePage{"ms", 1252},
-    LanguageCodePage{"nb", 1252},
-    LanguageCodePage{"nl", 1252},
-    LanguageCodePage{"nn", 1252},
-    LanguageCodePage{"no", 1252},
-    LanguageCodePage{"pt", 1252},
-    LanguageCodePage{"sv", 1252},
-    LanguageCodePage{"sw", 1252},
-};
 
 // The parts of "ll_CC.codeset@modifier" or "ll-Ssss-CC" that choose the code page, lower-cased.
 struct LocaleParts {
@@ -123,19 +51,33 @@ LocaleParts Split(std::string_view locale) {
     return parts;
 }
 
+bool ListsLanguage(std::string_view languages, std::string_view language) {
+    while (!languages.empty()) {
+        const auto space = languages.find(' ');
+        if (languages.substr(0, space) == language) return true;
+        languages =
+            space == std::string_view::npos ? std::string_view() : languages.substr(space + 1);
+    }
+    return false;
+}
+
+// Any language not listed, and "C", give GBK, the code page most peers write in.
 int CodePageForLocale(std::string_view locale) {
     const LocaleParts parts = Split(locale);
+    if (parts.language.empty()) return detail::kGbkCodePage;
     if (parts.language == "zh") {
         const bool traditional = parts.script == "hant" || parts.territory == "tw" ||
                                  parts.territory == "hk" || parts.territory == "mo";
-        return traditional && parts.script != "hans" ? 950 : 936;
+        return traditional && parts.script != "hans" ? detail::kBig5CodePage : detail::kGbkCodePage;
     }
-    // Serbian written in Latin letters is Central European.
-    if (parts.language == "sr" && (parts.script == "latn" || parts.script == "latin")) return 1250;
-    for (const LanguageCodePage& entry : kLanguages) {
-        if (entry.language == parts.language) return entry.codePage;
+    // Serbian written in Latin letters is Central European, as Croatian is.
+    if (parts.language == "sr" && (parts.script == "latn" || parts.script == "latin")) {
+        return CodePageForLocale("hr");
     }
-    return 936;
+    for (const detail::CodePageRow& row : detail::kCodePages) {
+        if (ListsLanguage(row.languages, parts.language)) return row.encoding.codePage;
+    }
+    return detail::kGbkCodePage;
 }
 
 }  // namespace

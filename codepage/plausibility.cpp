@@ -3,25 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
+#include <vector>
 
+#include "code_page_table.h"
 #include "common_characters.h"
 
 namespace kalvex::codepage::detail {
 namespace {
-
-enum class Script {
-    kNone,  // ASCII punctuation, digits, space, symbols: no script of their own
-    kAsciiLetter,
-    kLatin,  // letters beyond ASCII
-    kCyrillic,
-    kGreek,
-    kThai,
-    kHebrew,
-    kArabic,
-    kHan,
-    kKana,
-    kHangul,
-};
 
 // Where a character stands: its script, how likely it is (ln of its share of running text), and
 // for letters whether it is a capital and whether it is a vowel.
@@ -30,19 +20,17 @@ struct Character {
     double logLikelihood = 0;
     bool upper = false;
     bool vowel = false;
+    char32_t latinLower = 0;  // a Latin letter beyond ASCII: its small form
 };
 
 constexpr double kRare = -11;
+// How much the ASCII letters' mix counts towards one Latin-script code page over another.
+constexpr double kAsciiLetterWeight = 2;
 constexpr double kImpossible = -15;
 
-struct LetterWeight {
-    char32_t lower;
-    double logLikelihood;
-};
-
-// Letters beyond ASCII in the Latin-script languages of the single-byte code pages, weighted by
-// how often they appear in those languages' texts. Icelandic ð þ and the like stay rare: they are
-// what Turkish and Vietnamese bytes look like in the wrong code page.
+// Letters beyond ASCII in the Latin-script languages of all the code pages together, for a text
+// read in one that holds any script (or none of Latin's letters beyond ASCII). Icelandic ð þ and
+// the like stay rare: they are what Turkish and Vietnamese bytes look like in the wrong code page.
 constexpr LetterWeight kLatin[] = {
     {U'é', -4},   {U'è', -5.5}, {U'à', -5.5}, {U'ç', -5.5}, {U'ü', -5},   {U'ö', -5.5},
     {U'ä', -5.5}, {U'ß', -6.5}, {U'ñ', -6.5}, {U'á', -5.5}, {U'í', -5.5}, {U'ó', -5.5},
@@ -70,9 +58,34 @@ constexpr double kGreek[25] = {-2.2, -4.9, -3.9, -4.1, -2.5, -5.5, -3.0, -4.3, -
                                -2.7, -2.5, -3.2, -4.8, -4.4, -6.2, -4.0};
 constexpr std::u32string_view kGreekVowels = U"αεηιουωάέήίόύώϊϋΐΰ";
 
+// Hebrew letter frequencies, א to ת, final forms in their places.
+constexpr double kHebrew[27] = {-3.0, -3.3, -4.5, -3.8, -2.5, -2.3, -4.6, -4.0, -4.5,
+                                -2.2, -5.0, -3.7, -2.9, -3.5, -3.0, -4.0, -3.4, -4.2,
+                                -3.7, -6.0, -4.0, -6.0, -4.5, -4.0, -3.0, -3.3, -3.0};
+
 bool IsBetween(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
 
-Character LatinLetter(char32_t c) {
+// Hebrew writes five letters in a final form at the end of a word, and only there.
+bool IsHebrewFinal(char32_t c) {
+    return c == U'ך' || c == U'ם' || c == U'ן' || c == U'ף' || c == U'ץ';
+}
+bool HasHebrewFinal(char32_t c) {
+    return c == U'כ' || c == U'מ' || c == U'נ' || c == U'פ' || c == U'צ';
+}
+
+// A Greek vowel with the accent that every word of more than one syllable carries.
+bool IsGreekAccented(char32_t c) {
+    return std::u32string_view(U"άέήίόύώΐΰΆΈΉΊΌΎΏ").find(c) != std::u32string_view::npos;
+}
+
+double LetterLikelihood(std::span<const LetterWeight> letters, char32_t lower) {
+    for (const LetterWeight& w : letters) {
+        if (w.lower == lower) return w.logLikelihood;
+    }
+    return kRare;
+}
+
+Character LatinLetter(char32_t c, int codePage) {
     Character ch{Script::kLatin, kRare};
     char32_t lower = c;
     if ((IsBetween(c, 0xC0, 0xDE) && c != 0xD7)) {
@@ -89,11 +102,12 @@ Character LatinLetter(char32_t c) {
         lower = U'đ';
     }
     ch.upper = lower != c;
-    for (const LetterWeight& w : kLatin) {
-        if (w.lower == lower) {
-            ch.logLikelihood = w.logLikelihood - (ch.upper ? 1.5 : 0);
-            break;
-        }
+    ch.latinLower = lower;
+    const CodePageRow* row = RowOf(codePage);
+    if (row != nullptr && !row->latinLanguages.empty()) {
+        ch.logLikelihood = 0;  // weighed by each of the code page's languages in turn
+    } else {
+        ch.logLikelihood = LetterLikelihood(kLatin, lower) - (ch.upper ? 1.5 : 0);
     }
     ch.vowel = std::u32string_view(U"àáâãäåæèéêëìíîïòóôõöøùúûüýÿăąęěıœơưőűūāēīėįų").find(lower) !=
                std::u32string_view::npos;
@@ -183,6 +197,16 @@ double PunctuationWeight(char32_t c) {
     }
 }
 
+// Thai letters and marks in three tiers of frequency: the few dozen most of a text is made of,
+// the less used, and the rare (old letters, the doubled tone marks, signs).
+double ThaiLikelihood(char32_t c) {
+    constexpr std::u32string_view kCommon = U"านรอกเงม่ยัวล้ทิดตีสะคไบปหขุืู์แจพชโใำ";
+    constexpr std::u32string_view kLessUsed = U"ถผฝฟภศษซญณธฉึ็ฮฐฒฑฎฏฌ";
+    if (kCommon.find(c) != std::u32string_view::npos) return -3.2;
+    if (kLessUsed.find(c) != std::u32string_view::npos) return -5.5;
+    return -8;
+}
+
 Character Classify(char32_t c, int codePage) {
     if (c < 0x80) {
         const bool letter = IsBetween(c, 'a', 'z') || IsBetween(c, 'A', 'Z');
@@ -192,7 +216,7 @@ Character Classify(char32_t c, int codePage) {
                 std::u32string_view(U"aeiouyAEIOUY").find(c) != std::u32string_view::npos};
     }
     if (c < 0xA0) return {Script::kNone, kImpossible};  // C1 controls
-    if (IsBetween(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) return LatinLetter(c);
+    if (IsBetween(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) return LatinLetter(c, codePage);
     if (IsBetween(c, 0x1EA0, 0x1EF9)) {
         // Vietnamese letters with a tone mark.
         Character ch{Script::kLatin, -5, c % 2 == 0, true};
@@ -202,11 +226,20 @@ Character Classify(char32_t c, int codePage) {
     if (IsBetween(c, 0x300, 0x36F)) return {Script::kNone, kRare};  // weighed with its letter
     if (IsBetween(c, 0x370, 0x3FF)) return GreekLetter(c);
     if (IsBetween(c, 0x400, 0x4FF)) return CyrillicLetter(c);
-    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, -3.5};
+    if (IsBetween(c, 0x5D0, 0x5EA)) return {Script::kHebrew, kHebrew[c - 0x5D0]};
     if (IsBetween(c, 0x591, 0x5C7)) return {Script::kHebrew, -5};
-    if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.5};
+    if (c == 0x640) return {Script::kArabic, -8};  // the tatweel, a stretch of the line
+    if (IsBetween(c, 0x621, 0x64A)) return {Script::kArabic, -3.2};
     if (IsBetween(c, 0x64B, 0x652)) return {Script::kArabic, -5};
-    if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, IsBetween(c, 0xE3F, 0xE3F) ? -8 : -3.3};
+    // The letters Persian and Urdu add (پ چ ژ ک گ ی ...), ک and ی as common as any.
+    if (c == 0x6A9 || c == 0x6CC) return {Script::kArabic, -3.5};
+    if (IsBetween(c, 0x671, 0x6D3)) return {Script::kArabic, -5};
+    if (c == 0x60C || c == 0x61B || c == 0x61F) return {Script::kNone, -5};  // ، ؛ ؟
+    if (IsBetween(c, 0x660, 0x669) || IsBetween(c, 0x6F0, 0x6F9)) return {Script::kNone, -6};
+    // The zero-width non-joiner inside Persian words, the marks of direction in mixed text.
+    if (c == 0x200C) return {Script::kNone, -6};
+    if (c == 0x200E || c == 0x200F) return {Script::kNone, -7};
+    if (IsBetween(c, 0xE01, 0xE4E)) return {Script::kThai, ThaiLikelihood(c)};
     if (IsBetween(c, 0xE50, 0xE59)) return {Script::kThai, -7};
     if (IsBetween(c, 0x3041, 0x3096)) return {Script::kKana, -4.5};
     if (IsBetween(c, 0x30A1, 0x30FA)) return {Script::kKana, -5.5};
@@ -228,6 +261,7 @@ bool IsThaiMark(char32_t c) {
     return c == 0xE31 || IsBetween(c, 0xE34, 0xE3A) || IsBetween(c, 0xE47, 0xE4E);
 }
 bool IsThaiConsonant(char32_t c) { return IsBetween(c, 0xE01, 0xE2E); }
+bool IsThaiToneMark(char32_t c) { return IsBetween(c, 0xE48, 0xE4B); }
 bool IsThaiLeadingVowel(char32_t c) { return IsBetween(c, 0xE40, 0xE44); }
 
 // Scripts that may meet inside a word without a space: CJK scripts with each other and with
@@ -244,32 +278,18 @@ bool MayJoin(Script a, Script b) {
 
 // Whether the code page was made for the script's language; ASCII and symbols belong to all.
 bool IsNative(Script script, int codePage) {
-    switch (script) {
-        case Script::kNone:
-        case Script::kAsciiLetter:
-            return true;
-        case Script::kHan:
-            return codePage == 936 || codePage == 950 || codePage == 932 || codePage == 949 ||
-                   codePage == 54936;
-        case Script::kKana:
-            return codePage == 932 || codePage == 54936;
-        case Script::kHangul:
-            return codePage == 949 || codePage == 54936;
-        case Script::kLatin:
-            return codePage == 1250 || codePage == 1252 || codePage == 1254 || codePage == 1257 ||
-                   codePage == 1258 || codePage == 54936;
-        case Script::kCyrillic:
-            return codePage == 1251 || codePage == 54936;
-        case Script::kGreek:
-            return codePage == 1253 || codePage == 54936;
-        case Script::kThai:
-            return codePage == 874 || codePage == 54936;
-        case Script::kHebrew:
-            return codePage == 1255 || codePage == 54936;
-        case Script::kArabic:
-            return codePage == 1256 || codePage == 54936;
-    }
-    return false;
+    if (script == Script::kNone || script == Script::kAsciiLetter) return true;
+    const CodePageRow* row = RowOf(codePage);
+    return row != nullptr && (row->scripts & Scripts({script})) != 0;
+}
+
+// Signs that may stand between two letters of a word: apostrophes, the middle dot, dashes, the
+// Hebrew geresh and gershayim, a no-break space, the soft hyphen, the marks of direction.
+bool MayStandInWord(char32_t c) {
+    return std::u32string_view(
+               U"\u00A0\u00AD\u00B7\u2010\u2011\u2013\u2014\u2018\u2019"
+               U"\u05F3\u05F4\u200C\u200D\u200E\u200F")
+               .find(c) != std::u32string_view::npos;
 }
 
 bool IsCjk(Script s) { return s == Script::kHan || s == Script::kKana || s == Script::kHangul; }
@@ -284,7 +304,6 @@ bool LoneCjkInLatinWord(Script before, Script at, Script after) {
 }  // namespace
 
 double Plausibility(std::u32string_view text, int codePage) {
-    constexpr int kAnyScript = 65001;
     double score = 0;
     Character previous;
     char32_t previousCode = 0;
@@ -293,15 +312,35 @@ double Plausibility(std::u32string_view text, int codePage) {
     int wordLetters = 0;
     bool wordHasVowel = false;
     bool wordHasLower = false;
+    bool wordHasAccent = false;
+    bool previousUpper = false;
     Script wordScript = Script::kNone;
     const auto endWord = [&] {
         const bool alphabetic = wordScript == Script::kCyrillic || wordScript == Script::kGreek;
         if (alphabetic && wordLetters >= 2 && !wordHasVowel) score -= 5;
+        // Greek in small letters accents every word of two syllables or more.
+        if (wordScript == Script::kGreek && wordLetters >= 4 && wordHasLower && !wordHasAccent) {
+            score -= 3;
+        }
+        if (wordScript == Script::kHebrew && wordLetters >= 2 && HasHebrewFinal(previousCode)) {
+            score -= 3;
+        }
+        wordHasAccent = false;
         wordLetters = 0;
         wordHasVowel = false;
         wordHasLower = false;
         wordScript = Script::kNone;
     };
+    // The Latin letters beyond ASCII, weighed by each language of the code page: the text is in
+    // one of them.
+    const CodePageRow* row = RowOf(codePage);
+    const std::span<const LanguageLetters> languages =
+        row != nullptr ? row->latinLanguages : std::span<const LanguageLetters>();
+    std::vector<double> languageScores(languages.size(), 0.0);
+    bool latinLetters = false;
+    // Signs beyond ASCII right after a letter: followed by a letter again, they stand inside a
+    // word, as the bytes of another code page's letters do (mo¿e, wy³¹cznie).
+    int signsAfterLetter = 0;
     for (const char32_t c : text) {
         Character ch = Classify(c, codePage);
         if (IsBetween(c, 0x300, 0x36F)) {
@@ -318,6 +357,8 @@ double Plausibility(std::u32string_view text, int codePage) {
                 ch.logLikelihood -= 8;
             }
             if (IsThaiLeadingVowel(previousCode) && !IsThaiConsonant(c)) ch.logLikelihood -= 6;
+            // One tone mark to a syllable.
+            if (IsThaiToneMark(c) && IsThaiToneMark(previousCode)) ch.logLikelihood -= 8;
         }
         // Vietnamese spelling: đ starts a syllable, ă closes one before a consonant.
         if ((c == U'đ' || c == U'Đ') && wordLetters > 0) ch.logLikelihood -= 5;
@@ -328,13 +369,39 @@ double Plausibility(std::u32string_view text, int codePage) {
         if (!IsCjk(ch.script) && LoneCjkInLatinWord(beforePrevious, previous.script, ch.script)) {
             score -= 4;
         }
-        if (codePage != kAnyScript && !IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
+        if (ch.script == Script::kAsciiLetter && row != nullptr && !row->asciiLetters.empty()) {
+            ch.logLikelihood +=
+                kAsciiLetterWeight * row->asciiLetters[std::size_t((c | 0x20) - 'a')];
+        }
+        if (ch.latinLower != 0 && !languages.empty()) {
+            latinLetters = true;
+            for (std::size_t i = 0; i < languages.size(); ++i) {
+                languageScores[i] +=
+                    LetterLikelihood(languages[i].letters, ch.latinLower) - (ch.upper ? 1.5 : 0);
+            }
+        }
+        if (!IsNative(ch.script, codePage)) ch.logLikelihood -= 4;
         score += ch.logLikelihood;
         const bool letter = ch.script != Script::kNone;
+        if (letter && signsAfterLetter > 0) score -= 5 * signsAfterLetter;
+        // ¿ and ¡ open a sentence: never right after a letter.
+        if ((c == U'¿' || c == U'¡') && previous.script != Script::kNone) score -= 5;
+        if (letter) {
+            signsAfterLetter = 0;
+        } else if (c >= 0xA0 && !IsBetween(c, 0x300, 0x36F) && !MayStandInWord(c) &&
+                   (previous.script != Script::kNone || signsAfterLetter > 0)) {
+            ++signsAfterLetter;
+        } else {
+            signsAfterLetter = 0;
+        }
         if (letter) {
             if (wordLetters > 0 && !MayJoin(wordScript, ch.script)) score -= 4;
             // A capital after a small letter inside a word: ÄãºÃ, ДгєГ.
             if (ch.upper && wordHasLower) score -= 4;
+            // A word in capitals: only its first costs what a capital does.
+            if (ch.upper && previousUpper && wordLetters > 0) score += 1.5;
+            if (ch.script == Script::kHebrew && IsHebrewFinal(previousCode)) score -= 5;
+            wordHasAccent = wordHasAccent || IsGreekAccented(c);
             if (wordScript == Script::kNone || wordScript == Script::kAsciiLetter) {
                 wordScript = ch.script;
             }
@@ -344,12 +411,20 @@ double Plausibility(std::u32string_view text, int codePage) {
         } else if (!IsBetween(c, 0x300, 0x36F)) {
             endWord();
         }
+        previousUpper = letter && ch.upper;
         beforePrevious = previous.script;
         previous = ch;
         previousCode = c;
     }
     endWord();
     if (LoneCjkInLatinWord(beforePrevious, previous.script, Script::kNone)) score -= 4;
+    if (latinLetters) {
+        // ln of the mean of the languages' likelihoods, each language as likely as another.
+        const double best = *std::max_element(languageScores.begin(), languageScores.end());
+        double sum = 0;
+        for (const double l : languageScores) sum += std::exp(l - best);
+        score += best + std::log(sum / double(languageScores.size()));
+    }
     return score;
 }
 

@@ -8,6 +8,7 @@
 
 #include "backend.h"
 #include "canonical_equivalence.h"
+#include "code_page_table.h"
 #include "fate_table.h"
 #include "iconv_pool.h"
 #include "utf8.h"
@@ -77,7 +78,7 @@ RoundTrip RoundTripOf(char32_t c, const Encoding& encoding) {
         if (!IsCodePoint(c)) return {};
         return {Fate::kKept, Utf8Of(std::u32string_view(&c, 1)), {}};
     }
-    const std::string name = detail::IconvName(encoding.codePage);
+    const std::string name = detail::IconvName(encoding);
     detail::PooledIconv encoder(name, kCodePoints);
     detail::PooledIconv decoder(kCodePoints, name);
     if (!encoder.IsOpen() || !decoder.IsOpen()) return {};
@@ -111,7 +112,7 @@ Fate FateTable::Learn(char32_t c) {
     if (m_encoding.codePage != kUtf8CodePage) {
         // Kept open: a text of many distinct characters learns each one once.
         if (!m_encoder.IsOpen()) {
-            const std::string name = IconvName(m_encoding.codePage);
+            const std::string name = IconvName(m_encoding);
             m_encoder.Open(name, kCodePoints);
             m_decoder.Open(kCodePoints, name);
         }
@@ -135,12 +136,9 @@ Fate FateTable::Learn(char32_t c) {
 
 FateTable& FateTableFor(const Encoding& encoding) {
     static std::mutex mutex;
-    static std::array<std::unique_ptr<FateTable>, 32> tables;
-    const std::span<const Encoding> known = KnownEncodings();
-    std::size_t index = 0;
-    while (index < known.size() && !(known[index] == encoding)) ++index;
+    static std::array<std::unique_ptr<FateTable>, kCodePageCount> tables;
     const std::lock_guard lock(mutex);
-    std::unique_ptr<FateTable>& table = tables[index];
+    std::unique_ptr<FateTable>& table = tables[RowIndex(encoding)];
     if (!table) table = std::make_unique<FateTable>(encoding);
     return *table;
 }

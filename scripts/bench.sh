@@ -83,6 +83,23 @@ awk -v met="$detect_status" '
     }' "$rows.detect" >>"$rows"
 rm -f "$rows.detect"
 
+echo "== reading of real translated texts under \"auto\", beside uchardet alone ==" >&2
+# Built from the installed Qt translations and translated manual pages; only the half kept for
+# measuring is read here (the other is what the detector was tuned on).
+eval_status=0
+python3 scripts/build-detect-eval.py "$build/detect_eval.tsv"
+"$build/bench/kalvex_detect_eval_bench" "$build/detect_eval.tsv" measure >"$rows.eval" ||
+    eval_status=1
+cat "$rows.eval" >&2
+awk -v met="$eval_status" '
+    /read as anything else/ { sub(/.*: /, ""); utf8 = $0 " UTF-8 strings misread" }
+    /^- missed:/ { ++missed }
+    END {
+        printf "| codepage | auto reading of real translations right, by code page x length x locale | %d cells below target | uchardet alone on the same bytes | - | >= uchardet, >= 70/90/97/97 %%, UTF-8 never misread (%s) | %s |\n",
+               missed, utf8, (met == 0 ? "yes" : "NO")
+    }' "$rows.eval" >>"$rows"
+rm -f "$rows.eval"
+
 echo "== kalvex-cli against coreutils base64 ==" >&2
 scripts/bench-cli.sh "$build/cli/kalvex-cli" | tee -a "$rows" >&2
 
@@ -100,4 +117,5 @@ echo "| area | measure | kalvex | reference | ratio | target | met |"
 echo "|---|---|---|---|---|---|---|"
 cat "$rows"
 [ "$detect_status" -eq 0 ] || status=1
+[ "$eval_status" -eq 0 ] || status=1
 exit $status

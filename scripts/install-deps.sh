@@ -16,7 +16,12 @@ test_pkgs=(zsh fish bash-completion)  # the shells that check the completion scr
 wayland_pkgs=(sway wtype qt6-wayland wl-clipboard)
 fuzz_pkgs=(clang libclang-rt-dev)
 screenshot_pkgs=(xvfb x11-utils imagemagick xdotool xclip openbox)
-bench_pkgs=(time)  # /usr/bin/time for peak memory
+bench_pkgs=(time  # /usr/bin/time for peak memory
+            # Real translated texts for the reading accuracy of "auto": Qt's translations (in
+            # the build group) read by lconvert, and translated manual pages.
+            python3 qt6-l10n-tools manpages-ja manpages-pl manpages-cs manpages-hu manpages-ru
+            manpages-uk manpages-de manpages-fr manpages-es manpages-el manpages-tr manpages-vi
+            manpages-zh)
 lint_pkgs=(clang-tidy clang-format)
 package_pkgs=(dpkg-dev file lintian)  # CPack's dependency scan, and the package check
 

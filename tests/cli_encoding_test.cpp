@@ -18,6 +18,8 @@
 #include "cli/run_cli.h"
 #include "cli/stream_sizes.h"
 #include "cli_run.h"
+#include "codepage/detect.h"
+#include "locale_variables.h"
 #include "string_io.h"
 #include "temp_folder.h"
 
@@ -287,14 +289,14 @@ TEST_F(CliEncoding, AutoReadsTheCodePageTheTextWasWrittenIn) {
          0,
          "Ca va très bien",
          "kalvex-cli: read as Windows-1252\n"},
-        // Nothing reads these bytes: each code page lacks one, or sees a character cut off.
+        // Every other code page lacks one of these bytes, or sees a character cut off;
+        // Windows-1256 reads every byte, under any locale.
         {"zh_CN.UTF-8",
          "\x81\x98\x81",
-         {},
-         2,
-         "",
-         "kalvex-cli: decrypted text: no known encoding reads it (give one with --encoding "
-         "NAME)\n"},
+         {"--verbose"},
+         0,
+         "پکپ",
+         "kalvex-cli: read as Windows-1256\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale + " " + c.out);
@@ -339,6 +341,24 @@ TEST_F(CliEncoding, AutoReadsTheCodePageTheTextWasWrittenIn) {
         ::setenv("LC_ALL", savedLocale->c_str(), 1);
     } else {
         ::unsetenv("LC_ALL");
+    }
+}
+
+// The reader's code page weighs in as the window takes it: the first of LC_ALL, LC_CTYPE and
+// LANG. GBK 谢谢 is UTF-8 "лл" too, and only a Chinese reader reads it as GBK.
+TEST_F(CliEncoding, AutoFavoursTheCodePageOfTheLocaleVariablesAsTheWindowDoes) {
+    const std::string bytes = "\xD0\xBB\xD0\xBB";
+    for (const LocaleVariables& row : LocaleVariableCases()) {
+        SCOPED_TRACE(row.name);
+        const ScopedLocaleVariables scope(row);
+        const std::optional<codepage::DetectedText> expected =
+            codepage::ReadDetected(bytes, *codepage::EncodingForCodePage(row.codePage));
+        ASSERT_TRUE(expected.has_value());
+        StringInput in(LineOf(bytes), 3);
+        const Result r = RunArgs({"decrypt", "--encoding", "auto", "--verbose"}, in, m_files);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, expected->text);
+        EXPECT_EQ(r.err, "kalvex-cli: read as " + std::string(expected->encoding.name) + "\n");
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/window_encoding.h"
 #include "codepage/encoding.h"
+#include "locale_variables.h"
 
 using kalvex::EncodingChoice;
 using kalvex::TextReading;
@@ -24,6 +25,15 @@ class WindowEncodingTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The code page the window favours under "自动" is the one kalvex-cli favours: from LC_ALL,
+    // LC_CTYPE or LANG, whatever the language of messages.
+    void readerCodePageFromTheLocaleVariables() {
+        for (const LocaleVariables& row : LocaleVariableCases()) {
+            const ScopedLocaleVariables scope(row);
+            QVERIFY2(kalvex::SystemLocaleEncoding().codePage == row.codePage, row.name);
+        }
+    }
+
     void decodedBytesReadInTheLikeliestEncoding_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<EncodingChoice>("choice");
@@ -58,10 +68,11 @@ class WindowEncodingTest : public QObject {
         QTest::newRow("a chosen one that fails gives way")
             << QByteArray("\xe2\x82\xac") << EncodingChoice(Named("big5")) << "zh_CN"
             << QStringLiteral("€") << "UTF-8" << false;
-        // Each code page lacks one of these bytes, or sees a character cut off.
-        QTest::newRow("nothing takes them")
+        // Every other code page lacks one of these bytes, or sees a character cut off; Windows-1256
+        // reads every byte, under any locale.
+        QTest::newRow("only Windows-1256 takes them")
             << QByteArray("a\x81\x98\x81") << automatic << "zh_CN"
-            << QStringLiteral("a\uFFFD\uFFFD\uFFFD") << "UTF-8" << true;
+            << QStringLiteral("a\u067E\u06A9\u067E") << "Windows-1256" << false;
         QTest::newRow("up to the first zero byte")
             << QByteArray("\xc4\xe3\0\xff", 4) << automatic << "zh_CN" << QStringLiteral("你")
             << "GBK" << false;

@@ -248,11 +248,12 @@ class WindowTest : public QObject, protected WindowFixture {
                                           << "ab"
                                           << "0 0 YWIAY2Q="
                                           << "0 0";
-        // Bytes that no encoding reads: each code page lacks one, or sees a character cut off.
-        QTest::newRow("not text") << "0"
-                                  << "0"
-                                  << "gZiB" << QString(3, QChar(0xFFFD)) << "0 0 gZiB"
-                                  << "0 0";
+        // Bytes that only Windows-1256 reads, which reads every byte: three Persian letters.
+        QTest::newRow("read by the one code page that takes them")
+            << "0"
+            << "0"
+            << "gZiB" << QStringLiteral("\u067E\u06A9\u067E") << "0 0 gZiB"
+            << "0 0";
         QTest::newRow("line breaks kept in the line") << "0"
                                                       << "0"
                                                       << "YWJj\nZGVm"

@@ -18,8 +18,9 @@ using EncodingChoice = std::optional<codepage::Encoding>;
 // The encoding that plaintexts are written in under a choice.
 codepage::Encoding WrittenEncoding(const EncodingChoice& choice);
 
-// The code page of the user's language (QLocale::system(), which follows LC_ALL, LC_CTYPE and
-// LANG), as a Windows system set to that language would use.
+// The code page of the user's language, as a Windows system set to that language would use:
+// codepage::ReaderEncoding(), the one kalvex-cli favours too (not QLocale::system(), which
+// follows LC_MESSAGES).
 codepage::Encoding SystemLocaleEncoding();
 
 // How decoded bytes were read.

@@ -3,14 +3,19 @@
 // give decoded bytes under "auto".
 //
 // The evidence, weighed in this order:
-// - Only an encoding that reads all of the bytes without error is a candidate.
-// - Bytes that are valid UTF-8 (beyond ASCII) are UTF-8, unless reading them in the reader's own
-//   code page gives a clearly more plausible text (GBK 谢谢, D0 BB D0 BB, is also UTF-8 "лл").
+// - Every encoding KnownEncodings() offers is a candidate, whatever the reader's locale; only one
+//   that reads all of the bytes without error stays one.
+// - Valid UTF-8 (beyond ASCII) of three characters or more is UTF-8, unless it reads as no text
+//   (an accent on no letter, a C1 control). Shorter valid UTF-8 is UTF-8 unless reading it in the
+//   reader's own code page gives a clearly more plausible text (GBK 谢谢, D0 BB D0 BB, is also
+//   UTF-8 "лл").
 // - Each candidate's reading is scored as text a person would type: common characters of one
-//   script, in the shapes that script takes (plausibility.h). This is what decides short texts.
-// - On longer texts, a statistical detector (uchardet) adds its vote.
-// - The reader's code page is the likeliest sender's (peers tend to share a language), then GBK,
-//   the most used code page of all, when the evidence is even.
+//   script and, for Latin letters, of one language, in the shapes that script takes
+//   (plausibility.h). This is what decides short texts.
+// - A statistical detector (uchardet) adds its vote, worth more as the text grows: where its
+//   answer reads about as well as the likeliest, it is taken.
+// - The reader's code page is the likeliest sender's (peers tend to share a language): a prior,
+//   not a gate. Then GBK, the most used code page of all, when the evidence is even.
 #pragma once
 
 #include <memory>
@@ -55,5 +60,9 @@ struct DetectedText {
 std::optional<DetectedText> ReadDetected(std::string_view bytes, const Encoding& readerEncoding);
 
 std::optional<Encoding> DetectEncoding(std::string_view bytes, const Encoding& readerEncoding);
+
+// The known encoding that holds what uchardet names a charset ("ISO-8859-2": Windows-1250), read
+// case-insensitively; empty for a charset none holds.
+std::optional<Encoding> EncodingForDetectorName(std::string_view charset);
 
 }  // namespace kalvex::codepage

@@ -21,6 +21,8 @@ struct Encoding {
     int codePage;           // Windows code page number: 936, 950, 1251, 54936 (GB18030), 65001
     // Further names read besides the name and the number forms (NNN, cpNNN, windows-NNN).
     std::span<const std::string_view> aliases;
+    // One that most peers write in: the window's menu shows it by name, the rest under "其他".
+    bool common = false;
 
     friend bool operator==(const Encoding& a, const Encoding& b) {
         return a.codePage == b.codePage;
@@ -29,8 +31,9 @@ struct Encoding {
 
 inline constexpr int kUtf8CodePage = 65001;
 
-// Every known encoding, UTF-8 first, then the Chinese, Japanese and Korean ones, then the
-// Windows-874 and Windows-125x code pages in number order.
+// Every known encoding, in the order the window's menu lists them: UTF-8 first, then the
+// Chinese, Japanese and Korean ones, then the Windows-874 and Windows-125x code pages in number
+// order. Both front ends offer exactly these, and "auto" weighs every one of them.
 std::span<const Encoding> KnownEncodings();
 
 // Reads a name case-insensitively: the number ("936"), "cp936", "windows-936", the display name
