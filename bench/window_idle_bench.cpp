@@ -84,7 +84,8 @@ QString Text(const char* kind, qsizetype utf8Bytes) {
         return QString::fromLatin1(raw.toBase64());
     }
     QString piece = QStringLiteral(
-        "你好，朋友 Hello there, friend مرحبا بك يا صديقي 😀👍🏽 e\u0301a\u0308 加密 text "
+        "你好，朋友 Hello there, friend مرحبا بك يا صديقي 😀👍🏽 e\u0301a\u0308 加密 "
+        "text "
         "نص ");
     if (std::strcmp(kind, "mixed, line breaks") == 0) piece = piece.repeated(3) + u'\n';
     return piece.repeated(std::max<qsizetype>(1, utf8Bytes / piece.toUtf8().size()));
