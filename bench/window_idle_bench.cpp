@@ -83,10 +83,10 @@ QString Text(const char* kind, qsizetype utf8Bytes) {
         for (qsizetype i = 0; i < raw.size(); ++i) raw[i] = char((i * 2654435761u) >> 13);
         return QString::fromLatin1(raw.toBase64());
     }
-    QString piece = QStringLiteral(
-        "你好，朋友 Hello there, friend مرحبا بك يا صديقي 😀👍🏽 e\u0301a\u0308 加密 "
-        "text "
-        "نص ");
+    QString piece = QStringLiteral("你好，朋友 Hello there, friend ");
+    piece += QStringLiteral("مرحبا بك يا صديقي ");
+    piece += QStringLiteral("😀👍🏽 e\u0301a\u0308 加密 text ");
+    piece += QStringLiteral("نص ");
     if (std::strcmp(kind, "mixed, line breaks") == 0) piece = piece.repeated(3) + u'\n';
     return piece.repeated(std::max<qsizetype>(1, utf8Bytes / piece.toUtf8().size()));
 }
