@@ -41,6 +41,7 @@
 #include "cipher/key_stream.h"
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
+#include "event_loop.h"
 #include "fake_input_method.h"
 #include "heap/heap_policy.h"
 #include "heap/testing/heap_trims.h"
@@ -209,16 +210,6 @@ QString MedianWorst(std::vector<double> ms) {
 
 kalvex::textfield::TextField* Field(CKalvexDlg& dlg, int id) {
     return qobject_cast<kalvex::textfield::TextField*>(dlg.GetDlgItem(id));
-}
-
-// Runs the event loop for `ms`: the window left alone, as when the user stops typing.
-void Idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(5);
-    }
 }
 
 // What `keys` letters typed one by one cost: each key to the end of its repaint, the window

@@ -26,6 +26,7 @@
 #include "cipher/key_stream.h"
 #include "codepage/encoding.h"
 #include "dlg/win_app.h"
+#include "event_loop.h"
 #include "heap/heap_policy.h"
 #include "res/resource.h"
 #include "textfield/text_field.h"
@@ -42,15 +43,6 @@ double ProcessCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void Idle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qSleep(5);
-    }
 }
 
 // CPU time of the process for `action` and a tail of idle event loop, less an idle tail's; the

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "plain_text_twin.h"
 #include "textfield/text_field.h"
 #include "textfield/text_types.h"
 
@@ -93,11 +94,7 @@ class TextFieldHabitsTest : public QObject {
     void Show(const QString& text) {
         m_window = std::make_unique<QWidget>();
         m_field = new TextField(m_window.get());
-        m_reference = new QPlainTextEdit(m_window.get());
-        m_reference->setWordWrapMode(kalvex::textfield::kWrapMode);
-        m_reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_reference->document()->setDocumentMargin(4);
+        m_reference = PlainTextTwin(m_window.get());
         m_field->resize(300, 120);
         m_reference->resize(300, 120);
         m_reference->move(0, 130);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "fake_input_method.h"
+#include "plain_text_twin.h"
 #include "textfield/testing/text_layout_engine_probe.h"
 #include "textfield/text_field.h"
 
@@ -55,11 +56,7 @@ class TextFieldTest : public QObject {
     void Show(const QString& text, bool readOnly = false) {
         m_window = std::make_unique<QWidget>();
         m_field = new TextField(m_window.get());
-        m_reference = new QPlainTextEdit(m_window.get());
-        m_reference->setWordWrapMode(kalvex::textfield::kWrapMode);
-        m_reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_reference->document()->setDocumentMargin(4);
+        m_reference = PlainTextTwin(m_window.get());
         for (QAbstractScrollArea* w : {static_cast<QAbstractScrollArea*>(m_field),
                                        static_cast<QAbstractScrollArea*>(m_reference)}) {
             w->resize(300, 120);
