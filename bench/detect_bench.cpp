@@ -19,6 +19,7 @@
 #include "codepage/detect.h"
 #include "codepage/encoding.h"
 #include "codepage/text_conversion.h"
+#include "uchardet_alone.h"
 
 namespace kalvex::codepage {
 namespace {
@@ -48,17 +49,6 @@ std::vector<Sample> ReadCorpus(const char* path) {
         samples.push_back({*encoding, text, Characters(text) <= 4});
     }
     return samples;
-}
-
-// uchardet's guess as one of the known encodings, as a user of uchardet alone would read it.
-std::optional<Encoding> UchardetAlone(std::string_view bytes) {
-    uchardet_t detector = uchardet_new();
-    uchardet_handle_data(detector, bytes.data(), bytes.size());
-    uchardet_data_end(detector);
-    const std::string charset = uchardet_get_charset(detector);
-    uchardet_delete(detector);
-    if (charset == "ASCII") return Utf8Encoding();
-    return EncodingForDetectorName(charset);
 }
 
 bool ReadsRight(std::string_view bytes, const Sample& sample, const std::optional<Encoding>& as) {

@@ -19,6 +19,7 @@
 #include "codepage/detect.h"
 #include "codepage/encoding.h"
 #include "codepage/text_conversion.h"
+#include "uchardet_alone.h"
 
 namespace kalvex::codepage {
 namespace {
@@ -60,16 +61,6 @@ std::vector<Sample> ReadSet(const char* path, const std::string& half) {
         samples.push_back({fields[1], *encoding, bucket, line.substr(at)});
     }
     return samples;
-}
-
-std::optional<Encoding> UchardetAlone(std::string_view bytes) {
-    uchardet_t detector = uchardet_new();
-    uchardet_handle_data(detector, bytes.data(), bytes.size());
-    uchardet_data_end(detector);
-    const std::string charset = uchardet_get_charset(detector);
-    uchardet_delete(detector);
-    if (charset == "ASCII") return Utf8Encoding();
-    return EncodingForDetectorName(charset);
 }
 
 bool ReadsRight(std::string_view bytes, const std::string& text,
