@@ -288,12 +288,19 @@ void CKalvexDlg::OnBnClickedDecodeTwo() {
     m_decKey2 = line.keyTwo;
     // Up to the ciphertext's end the line is plain ASCII (as every line the program writes is):
     // the ciphertext is that stretch of the field's text, and its bytes are those already read.
-    const std::size_t cipherEnd =
-        std::size_t(line.ciphertext.data() - lineBytes.data()) + line.ciphertext.size();
+    // (A line with no ciphertext gives an empty view that points nowhere in it.)
+    const std::size_t cipherStart =
+        line.ciphertext.empty() ? 0 : std::size_t(line.ciphertext.data() - lineBytes.data());
+    const std::size_t cipherEnd = cipherStart + line.ciphertext.size();
     const bool plain = IsPlainAscii(lineBytes.substr(0, cipherEnd));
-    m_decCipher = plain ? m_decCombined.sliced(qsizetype(cipherEnd - line.ciphertext.size()),
-                                               qsizetype(line.ciphertext.size()))
-                        : ToText(line.ciphertext);
+    if (line.ciphertext.empty()) {
+        m_decCipher.clear();
+    } else if (plain) {
+        m_decCipher =
+            m_decCombined.sliced(qsizetype(cipherStart), qsizetype(cipherEnd - cipherStart));
+    } else {
+        m_decCipher = ToText(line.ciphertext);
+    }
     UpdateData(false);  // show the parsed parts before decoding them
     if (plain) {
         Decode(line.keyOne, line.keyTwo, line.ciphertext);
