@@ -46,7 +46,8 @@ class TextControlView {
     virtual void EnsureVisible(qsizetype position) = 0;
     // Scrolls by rows (up if negative): a page, or a drag held past the top or bottom edge.
     virtual void ScrollRows(int rows) = 0;
-    // The text was edited and its layout told: the rows on screen and the scroll bar follow.
+    // The text was edited and its layout told: the view's anchor moves with the text. (The
+    // EnsureVisible that always follows lays out the rows on screen and sets the scroll bar.)
     virtual void TextReplaced(const EditBuffer::Change& change) = 0;
 
     // What changed, for the widget's signals and for assistive tools.

@@ -230,7 +230,6 @@ qsizetype TextField::PreeditOffsetAt(QPoint viewportPoint) const {
 void TextField::FollowEdit(const EditBuffer::Change& change) {
     if (m_topPosition > change.position)
         m_topPosition = std::max(change.position, m_topPosition + change.added - change.removed);
-    LayOutShownRows();
 }
 
 // Layout and scrolling

@@ -136,7 +136,8 @@ class TextField : public QAbstractScrollArea {
   private:
     class ControlView;  // the control's view of this widget (text_field.cpp)
 
-    // After an edit: the rows on screen laid out and the scroll bar set again.
+    // After an edit: the anchor moved with the text; ensureVisible, which the control calls
+    // next, lays out the rows on screen once.
     void FollowEdit(const EditBuffer::Change& change);
     void UpdateLayoutWidth();
     // Lays out the rows on screen, and no others: every action costs what it shows.
